@@ -1,0 +1,78 @@
+#include "core/template_derive.h"
+
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include "core/text.h"
+
+namespace qf {
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& upper) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : upper + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word.push_back(c);
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The header of a line, whole-line or as a capitalised lead-in before a colon.
+std::string line_header(const std::string& line) {
+  std::string name = header_name(line);
+  if (!name.empty()) return name;
+  size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  return header_name(line.substr(0, colon));
+}
+
+}  // namespace
+
+std::string modality_of_title(const std::string& title) {
+  for (const std::string& word : words_of(to_upper(title))) {
+    if (word == "CT" || word == "HRCT" || word == "CECT" || word == "NCCT") return "CT";
+    if (word == "MRI" || word == "MR" || word == "MRA" || word == "MRCP") return "MRI";
+    if (word == "XRAY" || word == "X" || word == "RADIOGRAPH" || word == "CXR") return "XRAY";
+    if (word == "USG" || word == "ULTRASOUND" || word == "SONOGRAPHY" || word == "DOPPLER") {
+      return "USG";
+    }
+    if (word == "NM" || word == "PET" || word == "SPECT" || word == "SCINTIGRAPHY") return "NM";
+  }
+  return "";
+}
+
+Result<DerivedTemplate> derive_template(const std::string& sample) {
+  DerivedTemplate derived;
+  std::set<std::string> seen;
+  bool first_header = true;
+  for (const std::string& raw : split_lines(sample)) {
+    std::string line = trim(raw);
+    if (line.empty()) continue;
+    std::string name = line_header(line);
+    if (name.empty()) continue;
+    bool whole_line = !header_name(line).empty() && line.back() != ':';
+    if (first_header && whole_line && !modality_of_title(name).empty()) {
+      derived.title = name;
+      first_header = false;
+      continue;
+    }
+    first_header = false;
+    std::string key = to_upper(name);
+    if (seen.insert(key).second) derived.sections.push_back(title_case(name));
+  }
+  if (derived.sections.empty()) {
+    return Error{422,
+                 "No section headers found: write each section header in capitals on its own "
+                 "line (for example FINDINGS or IMPRESSION:)"};
+  }
+  return derived;
+}
+
+}  // namespace qf

@@ -1,0 +1,78 @@
+#include "platform/gtk/gtk_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/commands.h"
+#include "app/startup.h"
+
+namespace qf {
+
+GtkApp::GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::ostream& out,
+               std::ostream& err)
+    : shell_(std::move(config), assets),
+      platform_(make_platform_services(shell_)),
+      commands_(build_command_table(shell_.config())) {
+  services_.windows = &shell_;
+  services_.events = &shell_;
+  services_.tasks = &shell_;
+  services_.hotkeys = platform_.hotkeys.get();
+  services_.key_monitor = platform_.key_monitor.get();
+  services_.panels = platform_.panels.get();
+  services_.opener = platform_.opener.get();
+  services_.permissions = platform_.permissions.get();
+  services_.http = platform_.http.get();
+  services_.out = &out;
+  services_.err = &err;
+  shell_.attach(&commands_, &services_);
+}
+
+GtkApp::~GtkApp() { shell_.attach(nullptr, nullptr); }
+
+void GtkApp::start() {
+  for (const WindowSpec& spec : shell_.config().windows) {
+    if (auto created = shell_.create_window(spec); !created) {
+      std::cerr << "Failed to create window `" << spec.label << "`: " << created.error().message
+                << '\n';
+      std::abort();
+    }
+  }
+  run_startup_hook(services_);
+}
+
+int run(int argc, char** argv) {
+  // Global hot keys and key monitoring need X11; on Wayland desktops this runs under XWayland.
+  gdk_set_allowed_backends("x11");
+
+  auto built = build_on_thread([] { return build_shell_config(compiled_backend_host()); },
+                               kConfigThreadStack);
+  if (!built) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    std::abort();
+  }
+  if (!built->ok()) {
+    std::fprintf(stderr, "Failed to build the shell configuration: %s\n",
+                 built->error().message.c_str());
+    std::exit(101);
+  }
+
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs(
+        "Quorix Flow could not open an X11 display. Set DISPLAY to a running X server (for "
+        "example start one with `Xvfb :99 &` and run with DISPLAY=:99).\n",
+        stderr);
+    std::abort();
+  }
+
+  GtkApp app(std::move(built->value()), embedded_assets(), std::cout, std::cerr);
+  std::vector<std::string> restart_argv;
+  g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
+  restart_argv.push_back(exe ? exe : argv[0]);
+  for (int i = 1; i < argc; ++i) restart_argv.push_back(argv[i]);
+  app.shell().set_restart_argv(std::move(restart_argv));
+  app.start();
+  return app.run();
+}
+
+}  // namespace qf

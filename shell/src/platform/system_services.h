@@ -1,0 +1,29 @@
+// Operating-system queries and actions that are not about windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace qf {
+
+// Starts external programs and opens URLs without waiting for them.
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  // Starts `argv` detached; fails only when the program cannot be started.
+  virtual Outcome spawn_detached(const std::vector<std::string>& argv) = 0;
+};
+
+// Answers what the desktop session allows the shell to observe and capture.
+class PermissionProbe {
+ public:
+  virtual ~PermissionProbe() = default;
+  // True when the session lets the shell see other applications' keys (an X11 session).
+  virtual bool can_observe_global_keys() const = 0;
+  // Number of audio capture sources the system offers, or an error when it cannot be read.
+  virtual Result<int> audio_capture_sources() const = 0;
+};
+
+}  // namespace qf

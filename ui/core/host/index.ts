@@ -1,0 +1,46 @@
+/**
+ * The page's only way to the desktop shell: commands (`invoke`), shell and page events (`listen`,
+ * `emit`) and ordered channels (`Channel`). Outside the shell the browser host stands in.
+ */
+import { BrowserHost } from './browser';
+import { NativeHost, nativeHandler } from './native';
+import type { EventHandler, Host, UnlistenFn } from './types';
+
+export { Channel } from './channel';
+export { HostError } from './types';
+export type { EventHandler, HostEvent, UnlistenFn } from './types';
+
+let host: Host | null = null;
+
+function currentHost(): Host {
+  if (!host) {
+    const handler = nativeHandler();
+    host = handler ? new NativeHost(handler) : new BrowserHost();
+  }
+  return host;
+}
+
+/** Replaces the host (tests); `null` picks again from the environment on next use. */
+export function setHost(next: Host | null): void {
+  host = next;
+}
+
+/** True when the page runs inside the desktop shell. */
+export function isDesktopShell(): boolean {
+  return currentHost().isDesktopShell;
+}
+
+/** Runs a shell command; resolves with its JSON result or rejects with its error text. */
+export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+  return currentHost().invoke<T>(cmd, args);
+}
+
+/** Listens to an event of the shell or of any page; returns the function that stops listening. */
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): UnlistenFn {
+  return currentHost().listen(event, handler);
+}
+
+/** Sends an event to every window. */
+export function emit(event: string, payload?: unknown): Promise<void> {
+  return currentHost().emit(event, payload);
+}

@@ -1,0 +1,27 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+// The development server's policy; the shell sends the production policy with every document.
+const DEV_CONTENT_SECURITY_POLICY =
+  "default-src 'self'; media-src *; script-src 'self' 'unsafe-inline' 'unsafe-eval'; connect-src * ws: wss:;";
+
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  server: {
+    host: '127.0.0.1',
+    port: 5173,
+    strictPort: true,
+    headers: { 'Content-Security-Policy': DEV_CONTENT_SECURITY_POLICY },
+  },
+  build: {
+    target: 'es2022',
+    sourcemap: false,
+    assetsInlineLimit: 0,
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['core/**/*.test.{ts,tsx}', 'dictation/**/*.test.{ts,tsx}', 'workspace/**/*.test.{ts,tsx}'],
+    restoreMocks: true,
+  },
+});
