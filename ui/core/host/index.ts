@@ -6,7 +6,7 @@ import { BrowserHost } from './browser';
 import { NativeHost, nativeHandler } from './native';
 import type { EventHandler, Host, UnlistenFn } from './types';
 
-export { Channel } from './channel';
+import { Channel as PageChannel } from './channel';
 export { HostError } from './types';
 export type { EventHandler, HostEvent, UnlistenFn } from './types';
 
@@ -18,6 +18,14 @@ function currentHost(): Host {
     host = handler ? new NativeHost(handler) : new BrowserHost();
   }
   return host;
+}
+
+/** A channel for a command's ordered messages; creating one readies the bridge that feeds it. */
+export class Channel<T> extends PageChannel<T> {
+  constructor(onmessage?: (message: T) => void) {
+    super(onmessage);
+    currentHost();
+  }
 }
 
 /** Replaces the host (tests); `null` picks again from the environment on next use. */
