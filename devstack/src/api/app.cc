@@ -94,9 +94,12 @@ bool known_role(const std::string& role) {
 
 App::App(std::unique_ptr<Db> db, AppSettings settings)
     : db_(std::move(db)), context_(*db_, std::move(settings)) {
-  backend_.add("GET", "/health", [](Request&, AppContext&) {
-    return Response::ok({{"status", "ok"}, {"service", "quorix-devstack"}});
-  }, {}, false);
+  backend_.add(
+      "GET", "/health",
+      [](Request&, AppContext&) {
+        return Response::ok({{"status", "ok"}, {"service", "quorix-devstack"}});
+      },
+      {}, false);
   add_auth_routes(backend_);
   add_report_routes(backend_);
   add_library_routes(backend_);
@@ -145,15 +148,16 @@ Response App::dispatch(Router& router, Request& request, bool authenticate_calls
   if (!match.route) {
     if (match.path_known) {
       std::string allowed;
-      for (const auto& m : router.methods_for(request.path)) allowed += (allowed.empty() ? "" : ", ") + m;
-      return Response::error(405, "Method " + request.method + " is not allowed here (allowed: " +
-                                      allowed + ")");
+      for (const auto& m : router.methods_for(request.path))
+        allowed += (allowed.empty() ? "" : ", ") + m;
+      return Response::error(
+          405, "Method " + request.method + " is not allowed here (allowed: " + allowed + ")");
     }
     return Response::error(404, "Not found: " + request.path);
   }
   const Route& route = *match.route;
-  size_t limit = request.files ? context_.settings().max_upload_body
-                               : context_.settings().max_json_body;
+  size_t limit =
+      request.files ? context_.settings().max_upload_body : context_.settings().max_json_body;
   if (request.body.size() > limit) {
     return Response::error(413, "Request body is larger than " + std::to_string(limit) + " bytes");
   }
@@ -185,8 +189,12 @@ Response App::dispatch(Router& router, Request& request, bool authenticate_calls
   return response;
 }
 
-Response App::handle_backend(Request& request) { return dispatch(backend_, request, true); }
+Response App::handle_backend(Request& request) {
+  return dispatch(backend_, request, true);
+}
 
-Response App::handle_collector(Request& request) { return dispatch(collector_, request, false); }
+Response App::handle_collector(Request& request) {
+  return dispatch(collector_, request, false);
+}
 
 }  // namespace qf

@@ -15,8 +15,8 @@ namespace qf {
 
 struct AppSettings {
   TokenPolicy token;
-  size_t max_json_body = 1 << 20;        // 1 MiB
-  size_t max_upload_body = 8 << 20;      // 8 MiB for multipart uploads
+  size_t max_json_body = 1 << 20;    // 1 MiB
+  size_t max_upload_body = 8 << 20;  // 8 MiB for multipart uploads
 };
 
 class AppContext {

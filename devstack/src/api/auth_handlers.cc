@@ -55,7 +55,8 @@ Response login(Request& request, AppContext& ctx) {
   if (identity->role_claim) {
     const std::string& role = *identity->role_claim;
     if (role == "radiologist" || role == "french" || role == "admin" || role == "qc_reviewer") {
-      auto updated = db.exec("UPDATE users SET role = ? WHERE firebase_uid = ?", {role, identity->uid});
+      auto updated =
+          db.exec("UPDATE users SET role = ? WHERE firebase_uid = ?", {role, identity->uid});
       if (!updated) return error_response(updated.error());
     }
   }
@@ -91,7 +92,8 @@ Response update_profile(Request& request, AppContext& ctx) {
   if (body->contains("name")) {
     auto name = req_string(*body, "name", true, 200);
     if (!name) return error_response(name.error());
-    if (auto ok = db.exec("UPDATE users SET name = ? WHERE firebase_uid = ?", {trim(*name), uid}); !ok) {
+    if (auto ok = db.exec("UPDATE users SET name = ? WHERE firebase_uid = ?", {trim(*name), uid});
+        !ok) {
       return error_response(ok.error());
     }
   }

@@ -27,13 +27,13 @@ struct Caller {
 
 struct Request {
   std::string method;
-  std::string path;                          // below the base path, e.g. "/api/v2/reports/7"
-  std::map<std::string, std::string> query;  // decoded
+  std::string path;                            // below the base path, e.g. "/api/v2/reports/7"
+  std::map<std::string, std::string> query;    // decoded
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
   std::optional<std::vector<UploadedFile>> files;  // set for multipart/form-data bodies
-  std::vector<int64_t> ids;                  // numeric path captures, in order
-  std::vector<std::string> words;            // text path captures, in order
+  std::vector<int64_t> ids;                        // numeric path captures, in order
+  std::vector<std::string> words;                  // text path captures, in order
   Caller caller;
 
   std::string header(const std::string& lower_name) const {

@@ -27,7 +27,9 @@ Result<std::string> req_string(const nlohmann::json& body, const char* key, bool
                                size_t max_length = 100'000);
 Result<int64_t> req_int(const nlohmann::json& body, const char* key);
 
-inline Response error_response(const Error& error) { return Response::error(error.status, error.detail); }
+inline Response error_response(const Error& error) {
+  return Response::error(error.status, error.detail);
+}
 
 // Parses a stored JSON text column; null or unreadable text gives `fallback`.
 nlohmann::json parse_stored(const nlohmann::json& column, nlohmann::json fallback = nullptr);

@@ -12,17 +12,25 @@ namespace qf {
 
 namespace {
 
-nlohmann::json opt_json(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
-nlohmann::json opt_json(const std::optional<int64_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
+nlohmann::json opt_json(const std::optional<std::string>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+nlohmann::json opt_json(const std::optional<int64_t>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
 
 // ---- Studies -------------------------------------------------------------------------------
 
 Response list_studies(Request& request, AppContext& ctx) {
   auto it = request.query.find("modality");
-  auto rows = it == request.query.end()
-                  ? ctx.db().query("SELECT id, study_name, modality FROM studies ORDER BY modality, study_name")
-                  : ctx.db().query("SELECT id, study_name, modality FROM studies WHERE modality = ? "
-                                   "ORDER BY study_name", {to_upper(it->second)});
+  auto rows =
+      it == request.query.end()
+          ? ctx.db().query(
+                "SELECT id, study_name, modality FROM studies ORDER BY modality, study_name")
+          : ctx.db().query(
+                "SELECT id, study_name, modality FROM studies WHERE modality = ? "
+                "ORDER BY study_name",
+                {to_upper(it->second)});
   if (!rows) return error_response(rows.error());
   return Response::ok({{"studies", *rows}});
 }
@@ -65,7 +73,9 @@ Response list_templates_of(Request& request, AppContext& ctx, bool system) {
     params.push_back(**active);
   }
   if (!search.empty()) {
-    where += " AND (t.name LIKE ? ESCAPE '\\' OR s.study_name LIKE ? ESCAPE '\\' OR s.modality LIKE ? ESCAPE '\\')";
+    where +=
+        " AND (t.name LIKE ? ESCAPE '\\' OR s.study_name LIKE ? ESCAPE '\\' OR s.modality LIKE ? "
+        "ESCAPE '\\')";
     std::string escaped;
     for (char c : search) {
       if (c == '%' || c == '_' || c == '\\') escaped.push_back('\\');
@@ -81,8 +91,8 @@ Response list_templates_of(Request& request, AppContext& ctx, bool system) {
   Params page_params = params;
   page_params.push_back(page->page_size);
   page_params.push_back(page->offset());
-  auto rows = db.query("SELECT t.*" + from + " ORDER BY t.created_at DESC, t.id DESC LIMIT ? OFFSET ?",
-                       page_params);
+  auto rows = db.query(
+      "SELECT t.*" + from + " ORDER BY t.created_at DESC, t.id DESC LIMIT ? OFFSET ?", page_params);
   if (!rows) return error_response(rows.error());
   nlohmann::json items = nlohmann::json::array();
   for (const auto& row : *rows) {
@@ -90,15 +100,22 @@ Response list_templates_of(Request& request, AppContext& ctx, bool system) {
     if (!t) return error_response(t.error());
     items.push_back(*t);
   }
-  return Response::ok({{"templates", items}, {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
+  return Response::ok(
+      {{"templates", items}, {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
 }
 
-Response list_templates(Request& r, AppContext& c) { return list_templates_of(r, c, false); }
-Response list_system_templates(Request& r, AppContext& c) { return list_templates_of(r, c, true); }
+Response list_templates(Request& r, AppContext& c) {
+  return list_templates_of(r, c, false);
+}
+Response list_system_templates(Request& r, AppContext& c) {
+  return list_templates_of(r, c, true);
+}
 
 // Own or system template row for reading; someone else's is 404.
 Result<nlohmann::json> readable_template(Db& db, const std::string& uid, int64_t id) {
-  auto row = db.one("SELECT * FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = 1)", {id, uid});
+  auto row =
+      db.one("SELECT * FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = 1)",
+             {id, uid});
   if (!row) return row.error();
   if (row->is_null()) return Error{404, "Template " + std::to_string(id) + " not found"};
   return *row;
@@ -130,7 +147,8 @@ Result<bool> check_physician(Db& db, const std::string& uid, const std::optional
   if (!id) return true;
   auto row = db.one("SELECT id FROM physicians WHERE id = ? AND user_id = ?", {*id, uid});
   if (!row) return row.error();
-  if (row->is_null()) return Error{422, "Referring physician " + std::to_string(*id) + " does not exist"};
+  if (row->is_null())
+    return Error{422, "Referring physician " + std::to_string(*id) + " does not exist"};
   return true;
 }
 
@@ -158,10 +176,10 @@ Response write_template(Request& request, AppContext& ctx, bool create) {
     existing = *row;
   }
   auto get_or = [&](const char* key) { return create ? nlohmann::json(nullptr) : existing[key]; };
-  nlohmann::json name = get_or("name"), study = get_or("study_fk"), description = get_or("description"),
-                 protocol = get_or("protocol"), physician = get_or("referring_physician_fk"),
-                 structure = get_or("structure"), is_default = get_or("is_default"),
-                 is_active = get_or("is_active");
+  nlohmann::json name = get_or("name"), study = get_or("study_fk"),
+                 description = get_or("description"), protocol = get_or("protocol"),
+                 physician = get_or("referring_physician_fk"), structure = get_or("structure"),
+                 is_default = get_or("is_default"), is_active = get_or("is_active");
   if (create || body->contains("name")) {
     auto v = req_string(*body, "name", true, 200);
     if (!v) return error_response(v.error());
@@ -194,27 +212,33 @@ Response write_template(Request& request, AppContext& ctx, bool create) {
     if (!v) return error_response(v.error());
     if (!v->is_null()) structure = v->dump();
   }
-  for (auto [key, target] : {std::pair{"is_default", &is_default}, std::pair{"is_active", &is_active}}) {
+  for (auto [key, target] :
+       {std::pair{"is_default", &is_default}, std::pair{"is_active", &is_active}}) {
     auto v = opt_bool(*body, key);
     if (!v) return error_response(v.error());
     if (*v) *target = **v;
   }
   if (is_default.is_null()) is_default = false;
   if (is_active.is_null()) is_active = true;
-  if (structure.dump().size() > 256 * 1024) return Response::error(413, "Template structure is larger than 256 KiB");
+  if (structure.dump().size() > 256 * 1024)
+    return Response::error(413, "Template structure is larger than 256 KiB");
   const std::string now = iso_utc_ms(now_ms());
   bool default_on = is_default.is_boolean() ? is_default.get<bool>() : flag(is_default);
   if (default_on) {
     // One default template per user.
-    auto ok = db.exec("UPDATE templates SET is_default = 0 WHERE user_id = ? AND is_system_template = 0", {uid});
+    auto ok = db.exec(
+        "UPDATE templates SET is_default = 0 WHERE user_id = ? AND is_system_template = 0", {uid});
     if (!ok) return error_response(ok.error());
   }
   int64_t id;
   if (create) {
     auto ok = db.exec(
-        "INSERT INTO templates(user_id, name, study_fk, referring_physician_fk, structure, description, "
-        "protocol, is_default, is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {uid, name, study, physician, structure, description, protocol, is_default, is_active, now, now});
+        "INSERT INTO templates(user_id, name, study_fk, referring_physician_fk, structure, "
+        "description, "
+        "protocol, is_default, is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?)",
+        {uid, name, study, physician, structure, description, protocol, is_default, is_active, now,
+         now});
     if (!ok) return error_response(ok.error());
     id = db.last_insert_id();
   } else {
@@ -232,8 +256,12 @@ Response write_template(Request& request, AppContext& ctx, bool create) {
   return create ? Response::created(*t) : Response::ok(*t);
 }
 
-Response create_template(Request& r, AppContext& c) { return write_template(r, c, true); }
-Response update_template(Request& r, AppContext& c) { return write_template(r, c, false); }
+Response create_template(Request& r, AppContext& c) {
+  return write_template(r, c, true);
+}
+Response update_template(Request& r, AppContext& c) {
+  return write_template(r, c, false);
+}
 
 Response delete_template(Request& request, AppContext& ctx) {
   auto row = writable_template(ctx.db(), request.caller.uid, request.ids[0]);
@@ -288,8 +316,8 @@ Result<nlohmann::json> submit_sample(Db& db, const std::string& uid, const std::
   }
   auto study = study_for_title(db, derived->title);
   if (!study) return study.error();
-  std::string name = derived->title.empty() ? (file_name.empty() ? "Pasted template" : file_name)
-                                            : title_case(derived->title);
+  std::string name =
+      derived->title.empty() ? (file_name.empty() ? "Pasted template" : file_name) : derived->title;
   if (derived->title.empty() && !file_name.empty()) {
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
@@ -297,24 +325,27 @@ Result<nlohmann::json> submit_sample(Db& db, const std::string& uid, const std::
   nlohmann::json structure = {{"sections", derived->sections}};
   const std::string now = iso_utc_ms(now_ms());
   auto ok = db.exec(
-      "INSERT INTO templates(user_id, name, study_fk, structure, description, created_at, updated_at) "
+      "INSERT INTO templates(user_id, name, study_fk, structure, description, created_at, "
+      "updated_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)",
       {uid, name, *study, structure.dump(), "Derived from a sample report", now, now});
   if (!ok) return ok.error();
   int64_t template_id = db.last_insert_id();
   ok = db.exec(
-      "INSERT INTO template_submissions(user_id, source, file_name, sample_text, template_id, created_at) "
+      "INSERT INTO template_submissions(user_id, source, file_name, sample_text, template_id, "
+      "created_at) "
       "VALUES (?, ?, ?, ?, ?, ?)",
       {uid, source, file_name.empty() ? nlohmann::json(nullptr) : nlohmann::json(file_name), text,
        template_id, now});
   if (!ok) return ok.error();
-  return nlohmann::json{{"submission_id", db.last_insert_id()},
-                        {"file_name", file_name.empty() ? nlohmann::json(nullptr) : nlohmann::json(file_name)},
-                        {"status", "derived"},
-                        {"template_id", template_id},
-                        {"template_name", name},
-                        {"study_fk", *study},
-                        {"sections", derived->sections}};
+  return nlohmann::json{
+      {"submission_id", db.last_insert_id()},
+      {"file_name", file_name.empty() ? nlohmann::json(nullptr) : nlohmann::json(file_name)},
+      {"status", "derived"},
+      {"template_id", template_id},
+      {"template_name", name},
+      {"study_fk", *study},
+      {"sections", derived->sections}};
 }
 
 Response paste_submission(Request& request, AppContext& ctx) {
@@ -328,9 +359,11 @@ Response paste_submission(Request& request, AppContext& ctx) {
 }
 
 Response upload_submission(Request& request, AppContext& ctx) {
-  if (!request.files) return Response::error(415, "Upload as multipart/form-data with the field 'files'");
+  if (!request.files)
+    return Response::error(415, "Upload as multipart/form-data with the field 'files'");
   std::vector<const UploadedFile*> files;
-  for (const auto& f : *request.files) if (f.field == "files") files.push_back(&f);
+  for (const auto& f : *request.files)
+    if (f.field == "files") files.push_back(&f);
   if (files.empty()) return Response::error(422, "No files in the form field 'files'");
   if (files.size() > 20) return Response::error(422, "At most 20 files per upload");
   nlohmann::json results = nlohmann::json::array();
@@ -360,8 +393,10 @@ Response upload_submission(Request& request, AppContext& ctx) {
 
 Result<nlohmann::json> macro_studies(Db& db, int64_t macro_id) {
   auto rows = db.query(
-      "SELECT s.id, s.study_name, s.modality FROM macro_studies m JOIN studies s ON s.id = m.study_id "
-      "WHERE m.macro_id = ? ORDER BY s.modality, s.study_name", {macro_id});
+      "SELECT s.id, s.study_name, s.modality FROM macro_studies m JOIN studies s ON s.id = "
+      "m.study_id "
+      "WHERE m.macro_id = ? ORDER BY s.modality, s.study_name",
+      {macro_id});
   if (!rows) return rows.error();
   return nlohmann::json(*rows);
 }
@@ -393,7 +428,8 @@ Response list_macros_of(Request& request, AppContext& ctx, bool system) {
     where += " AND m.is_active = ?";
     params.push_back(**active);
   }
-  if (auto it = request.query.find("pathology"); it != request.query.end() && !trim(it->second).empty()) {
+  if (auto it = request.query.find("pathology");
+      it != request.query.end() && !trim(it->second).empty()) {
     where += " AND m.pathology LIKE ? ESCAPE '\\'";
     std::string escaped;
     for (char c : trim(it->second)) {
@@ -411,21 +447,29 @@ Response list_macros_of(Request& request, AppContext& ctx, bool system) {
   auto rows = db.query(
       "SELECT m.id, m.pathology, m.standard_description, m.is_active, m.created_at, m.updated_at, "
       "(SELECT COUNT(*) FROM macro_studies s WHERE s.macro_id = m.id) AS study_count FROM macros m "
-      "WHERE " + where + " ORDER BY m.updated_at DESC, m.id DESC LIMIT ? OFFSET ?",
+      "WHERE " +
+          where + " ORDER BY m.updated_at DESC, m.id DESC LIMIT ? OFFSET ?",
       page_params);
   if (!rows) return error_response(rows.error());
   for (auto& row : *rows) row["is_active"] = flag(row["is_active"]);
-  return Response::ok({{"macros", *rows}, {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
+  return Response::ok(
+      {{"macros", *rows}, {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
 }
 
-Response list_macros(Request& r, AppContext& c) { return list_macros_of(r, c, false); }
-Response list_system_macros(Request& r, AppContext& c) { return list_macros_of(r, c, true); }
+Response list_macros(Request& r, AppContext& c) {
+  return list_macros_of(r, c, false);
+}
+Response list_system_macros(Request& r, AppContext& c) {
+  return list_macros_of(r, c, true);
+}
 
 Result<nlohmann::json> readable_macro(Db& db, const std::string& uid, int64_t id, bool for_write) {
-  auto row = db.one("SELECT * FROM macros WHERE id = ? AND (user_id = ? OR is_system_macro = 1)", {id, uid});
+  auto row = db.one("SELECT * FROM macros WHERE id = ? AND (user_id = ? OR is_system_macro = 1)",
+                    {id, uid});
   if (!row) return row.error();
   if (row->is_null()) return Error{404, "Macro " + std::to_string(id) + " not found"};
-  if (for_write && flag((*row)["is_system_macro"])) return Error{403, "System macros are read-only"};
+  if (for_write && flag((*row)["is_system_macro"]))
+    return Error{403, "System macros are read-only"};
   return *row;
 }
 
@@ -457,9 +501,11 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
   bool studies_given = body->contains("study_ids");
   if (studies_given && !(*body)["study_ids"].is_null()) {
     const auto& list = (*body)["study_ids"];
-    if (!list.is_array()) return Response::error(422, "Field 'study_ids' must be a list of study ids or null");
+    if (!list.is_array())
+      return Response::error(422, "Field 'study_ids' must be a list of study ids or null");
     for (const auto& v : list) {
-      if (!v.is_number_integer()) return Response::error(422, "Field 'study_ids' must be a list of study ids or null");
+      if (!v.is_number_integer())
+        return Response::error(422, "Field 'study_ids' must be a list of study ids or null");
       if (auto ok = check_study(db, v.get<int64_t>()); !ok) return error_response(ok.error());
       study_ids.push_back(v.get<int64_t>());
     }
@@ -485,7 +531,8 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
   auto cleared = db.exec("DELETE FROM macro_studies WHERE macro_id = ?", {id});
   if (!cleared) return error_response(cleared.error());
   for (int64_t study : study_ids) {
-    auto ok = db.exec("INSERT OR IGNORE INTO macro_studies(macro_id, study_id) VALUES (?, ?)", {id, study});
+    auto ok = db.exec("INSERT OR IGNORE INTO macro_studies(macro_id, study_id) VALUES (?, ?)",
+                      {id, study});
     if (!ok) return error_response(ok.error());
   }
   auto row = db.one("SELECT * FROM macros WHERE id = ?", {id});
@@ -495,8 +542,12 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
   return create ? Response::created(*detail) : Response::ok(*detail);
 }
 
-Response create_macro(Request& r, AppContext& c) { return write_macro(r, c, true); }
-Response update_macro(Request& r, AppContext& c) { return write_macro(r, c, false); }
+Response create_macro(Request& r, AppContext& c) {
+  return write_macro(r, c, true);
+}
+Response update_macro(Request& r, AppContext& c) {
+  return write_macro(r, c, false);
+}
 
 Response set_macro_active(Request& request, AppContext& ctx, bool active) {
   auto row = readable_macro(ctx.db(), request.caller.uid, request.ids[0], true);
@@ -509,14 +560,20 @@ Response set_macro_active(Request& request, AppContext& ctx, bool active) {
                        {"is_active", active}});
 }
 
-Response activate_macro(Request& r, AppContext& c) { return set_macro_active(r, c, true); }
-Response deactivate_macro(Request& r, AppContext& c) { return set_macro_active(r, c, false); }
+Response activate_macro(Request& r, AppContext& c) {
+  return set_macro_active(r, c, true);
+}
+Response deactivate_macro(Request& r, AppContext& c) {
+  return set_macro_active(r, c, false);
+}
 
 // ---- Physicians ----------------------------------------------------------------------------
 
 const char* kPhysicianItem =
-    "SELECT p.id, p.name, p.sub_specialty, p.general_notes, p.is_active, p.created_at, p.updated_at, "
-    "(SELECT COUNT(*) FROM physician_study_notes n WHERE n.physician_id = p.id) AS study_note_count "
+    "SELECT p.id, p.name, p.sub_specialty, p.general_notes, p.is_active, p.created_at, "
+    "p.updated_at, "
+    "(SELECT COUNT(*) FROM physician_study_notes n WHERE n.physician_id = p.id) AS "
+    "study_note_count "
     "FROM physicians p ";
 
 Response list_physicians(Request& request, AppContext& ctx) {
@@ -537,16 +594,19 @@ Response list_physicians(Request& request, AppContext& ctx) {
   page_params.push_back(page->page_size);
   page_params.push_back(page->offset());
   auto rows = db.query(std::string(kPhysicianItem) + where +
-                           " ORDER BY p.updated_at DESC, p.id DESC LIMIT ? OFFSET ?", page_params);
+                           " ORDER BY p.updated_at DESC, p.id DESC LIMIT ? OFFSET ?",
+                       page_params);
   if (!rows) return error_response(rows.error());
   for (auto& row : *rows) row["is_active"] = flag(row["is_active"]);
-  return Response::ok({{"physicians", *rows}, {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
+  return Response::ok({{"physicians", *rows},
+                       {"pagination", pagination_json(*page, (*total)["n"].get<int64_t>())}});
 }
 
 Response all_physicians(Request& request, AppContext& ctx) {
-  auto rows = ctx.db().query(std::string(kPhysicianItem) +
-                                 "WHERE p.user_id = ? AND p.is_active = 1 ORDER BY p.name COLLATE NOCASE, p.id",
-                             {request.caller.uid});
+  auto rows = ctx.db().query(
+      std::string(kPhysicianItem) +
+          "WHERE p.user_id = ? AND p.is_active = 1 ORDER BY p.name COLLATE NOCASE, p.id",
+      {request.caller.uid});
   if (!rows) return error_response(rows.error());
   for (auto& row : *rows) row["is_active"] = flag(row["is_active"]);
   return Response::ok(*rows);
@@ -556,7 +616,8 @@ Result<nlohmann::json> physician_detail(Db& db, const std::string& uid, int64_t 
   auto row = db.one(std::string(kPhysicianItem) + "WHERE p.id = ? AND p.user_id = ?", {id, uid});
   if (!row) return row.error();
   if (row->is_null()) return Error{404, "Physician " + std::to_string(id) + " not found"};
-  auto notes = db.query("SELECT study_fk, note FROM physician_study_notes WHERE physician_id = ? ORDER BY id", {id});
+  auto notes = db.query(
+      "SELECT study_fk, note FROM physician_study_notes WHERE physician_id = ? ORDER BY id", {id});
   if (!notes) return notes.error();
   (*row)["is_active"] = flag((*row)["is_active"]);
   (*row)["study_notes"] = *notes;
@@ -591,7 +652,8 @@ Response write_physician(Request& request, AppContext& ctx, bool create) {
     if (!list.is_array()) return Response::error(422, "Field 'study_notes' must be a list or null");
     notes.emplace();
     for (const auto& item : list) {
-      if (!item.is_object()) return Response::error(422, "Each study note must be an object with 'study_fk' and 'note'");
+      if (!item.is_object())
+        return Response::error(422, "Each study note must be an object with 'study_fk' and 'note'");
       auto study = req_int(item, "study_fk");
       if (!study) return error_response(study.error());
       auto note = req_string(item, "note", true, 5000);
@@ -604,14 +666,17 @@ Response write_physician(Request& request, AppContext& ctx, bool create) {
   int64_t id;
   if (create) {
     auto ok = db.exec(
-        "INSERT INTO physicians(user_id, name, sub_specialty, general_notes, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?)", {uid, trim(*name), opt_json(*sub), opt_json(*notes_text), now, now});
+        "INSERT INTO physicians(user_id, name, sub_specialty, general_notes, created_at, "
+        "updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        {uid, trim(*name), opt_json(*sub), opt_json(*notes_text), now, now});
     if (!ok) return error_response(ok.error());
     id = db.last_insert_id();
   } else {
     id = request.ids[0];
     auto ok = db.exec(
-        "UPDATE physicians SET name = ?, sub_specialty = ?, general_notes = ?, updated_at = ? WHERE id = ?",
+        "UPDATE physicians SET name = ?, sub_specialty = ?, general_notes = ?, updated_at = ? "
+        "WHERE id = ?",
         {trim(*name), opt_json(*sub), opt_json(*notes_text), now, id});
     if (!ok) return error_response(ok.error());
   }
@@ -619,7 +684,9 @@ Response write_physician(Request& request, AppContext& ctx, bool create) {
     auto ok = db.exec("DELETE FROM physician_study_notes WHERE physician_id = ?", {id});
     if (!ok) return error_response(ok.error());
     for (const auto& [study, note] : *notes) {
-      ok = db.exec("INSERT INTO physician_study_notes(physician_id, study_fk, note) VALUES (?, ?, ?)", {id, study, note});
+      ok = db.exec(
+          "INSERT INTO physician_study_notes(physician_id, study_fk, note) VALUES (?, ?, ?)",
+          {id, study, note});
       if (!ok) return error_response(ok.error());
     }
   }
@@ -628,8 +695,12 @@ Response write_physician(Request& request, AppContext& ctx, bool create) {
   return create ? Response::created(*detail) : Response::ok(*detail);
 }
 
-Response create_physician(Request& r, AppContext& c) { return write_physician(r, c, true); }
-Response update_physician(Request& r, AppContext& c) { return write_physician(r, c, false); }
+Response create_physician(Request& r, AppContext& c) {
+  return write_physician(r, c, true);
+}
+Response update_physician(Request& r, AppContext& c) {
+  return write_physician(r, c, false);
+}
 
 Response delete_physician(Request& request, AppContext& ctx) {
   auto detail = physician_detail(ctx.db(), request.caller.uid, request.ids[0]);

@@ -46,15 +46,15 @@ Result<nlohmann::json> report_json(Db& db, const nlohmann::json& r) {
   if (age.is_number_float() && std::floor(age.get<double>()) == age.get<double>()) {
     age = static_cast<int64_t>(age.get<double>());
   }
-  return nlohmann::json{{"report_id", r["id"]},
-                        {"title", r["title"]},
-                        {"transcript", r["transcript"]},
-                        {"age", age},
-                        {"gender", r["gender"]},
-                        {"created_at", r["created_at"]},
-                        {"updated_at", r["updated_at"]},
-                        {"latest_version", latest->is_null() ? nlohmann::json(nullptr)
-                                                             : version_json(*latest)}};
+  return nlohmann::json{
+      {"report_id", r["id"]},
+      {"title", r["title"]},
+      {"transcript", r["transcript"]},
+      {"age", age},
+      {"gender", r["gender"]},
+      {"created_at", r["created_at"]},
+      {"updated_at", r["updated_at"]},
+      {"latest_version", latest->is_null() ? nlohmann::json(nullptr) : version_json(*latest)}};
 }
 
 Result<nlohmann::json> own_report(Db& db, const std::string& uid, int64_t id) {
@@ -72,9 +72,9 @@ namespace {
 
 // A template the caller may use: their own or a system template.
 Result<bool> template_usable(Db& db, const std::string& uid, int64_t id) {
-  auto row = db.one(
-      "SELECT id FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = 1)",
-      {id, uid});
+  auto row =
+      db.one("SELECT id FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = 1)",
+             {id, uid});
   if (!row) return row.error();
   return !row->is_null();
 }
@@ -121,21 +121,26 @@ Response create_report(Request& request, AppContext& ctx) {
   auto age = opt_number(*body, "age");
   auto template_id = opt_int(*body, "template_id");
   auto tags = read_tags(*body);
-  for (const Error* e : {transcript ? nullptr : &transcript.error(), title ? nullptr : &title.error(),
-                         gender ? nullptr : &gender.error(), text ? nullptr : &text.error(),
-                         label ? nullptr : &label.error(), age ? nullptr : &age.error(),
-                         template_id ? nullptr : &template_id.error(), tags ? nullptr : &tags.error()}) {
+  for (const Error* e :
+       {transcript ? nullptr : &transcript.error(), title ? nullptr : &title.error(),
+        gender ? nullptr : &gender.error(), text ? nullptr : &text.error(),
+        label ? nullptr : &label.error(), age ? nullptr : &age.error(),
+        template_id ? nullptr : &template_id.error(), tags ? nullptr : &tags.error()}) {
     if (e) return error_response(*e);
   }
-  if (*age && (**age < 0 || **age > 150)) return Response::error(422, "Field 'age' must be 0 to 150");
+  if (*age && (**age < 0 || **age > 150))
+    return Response::error(422, "Field 'age' must be 0 to 150");
   Db& db = ctx.db();
   const std::string& uid = request.caller.uid;
   if (*template_id) {
     auto usable = template_usable(db, uid, **template_id);
     if (!usable) return error_response(usable.error());
-    if (!*usable) return Response::error(422, "Template " + std::to_string(**template_id) + " not found");
+    if (!*usable)
+      return Response::error(422, "Template " + std::to_string(**template_id) + " not found");
   }
-  auto to_json = [](const auto& opt) { return opt ? nlohmann::json(*opt) : nlohmann::json(nullptr); };
+  auto to_json = [](const auto& opt) {
+    return opt ? nlohmann::json(*opt) : nlohmann::json(nullptr);
+  };
   const std::string now = iso_utc_ms(now_ms());
   auto ok = db.exec(
       "INSERT INTO reports(user_id, title, transcript, age, gender, created_at, updated_at) "
@@ -187,14 +192,16 @@ Response update_report(Request& request, AppContext& ctx) {
   const std::string now = iso_utc_ms(now_ms());
   if (body->contains("title")) {
     if (auto ok = db.exec("UPDATE reports SET title = ? WHERE id = ?",
-                          {*title ? nlohmann::json(**title) : nlohmann::json(nullptr), id}); !ok) {
+                          {*title ? nlohmann::json(**title) : nlohmann::json(nullptr), id});
+        !ok) {
       return error_response(ok.error());
     }
   }
   if (*age || *gender) {
-    auto ok = db.exec("UPDATE reports SET age = COALESCE(?, age), gender = COALESCE(?, gender) WHERE id = ?",
-                      {*age ? nlohmann::json(**age) : nlohmann::json(nullptr),
-                       *gender ? nlohmann::json(**gender) : nlohmann::json(nullptr), id});
+    auto ok = db.exec(
+        "UPDATE reports SET age = COALESCE(?, age), gender = COALESCE(?, gender) WHERE id = ?",
+        {*age ? nlohmann::json(**age) : nlohmann::json(nullptr),
+         *gender ? nlohmann::json(**gender) : nlohmann::json(nullptr), id});
     if (!ok) return error_response(ok.error());
   }
   auto latest = latest_version(db, id);
@@ -202,7 +209,8 @@ Response update_report(Request& request, AppContext& ctx) {
   if (latest->is_null()) {
     auto ok = db.exec(
         "INSERT INTO report_versions(report_id, version_number, restructure_report, created_at, "
-        "updated_at) VALUES (?, 1, '', ?, ?)", {id, now, now});
+        "updated_at) VALUES (?, 1, '', ?, ?)",
+        {id, now, now});
     if (!ok) return error_response(ok.error());
     latest = latest_version(db, id);
     if (!latest) return error_response(latest.error());
@@ -245,7 +253,8 @@ Response list_versions(Request& request, AppContext& ctx) {
       "SELECT * FROM report_versions WHERE report_id = ? ORDER BY version_number DESC LIMIT ?",
       {request.ids[0], limit});
   if (!rows) return error_response(rows.error());
-  auto total = db.one("SELECT COUNT(*) AS n FROM report_versions WHERE report_id = ?", {request.ids[0]});
+  auto total =
+      db.one("SELECT COUNT(*) AS n FROM report_versions WHERE report_id = ?", {request.ids[0]});
   if (!total) return error_response(total.error());
   nlohmann::json versions = nlohmann::json::array();
   for (const auto& v : *rows) versions.push_back(version_json(v));
@@ -321,12 +330,15 @@ std::string replace_all(const std::string& text, const std::string& from, const 
 // "remove A" / "delete A" (drops the sentences that mention A) and "add A to SECTION".
 Result<std::vector<Section>> apply_instruction(std::vector<Section> sections,
                                                const std::string& instruction) {
-  static const std::regex kReplace(R"(^\s*(?:replace|change)\s+\"?(.+?)\"?\s+(?:with|to)\s+\"?(.+?)\"?\s*\.?\s*$)",
-                                   std::regex::icase);
-  static const std::regex kRemove(R"(^\s*(?:remove|delete)\s+(?:the\s+)?(?:sentence\s+about\s+)?\"?(.+?)\"?\s*\.?\s*$)",
-                                  std::regex::icase);
-  static const std::regex kAdd(R"(^\s*add\s+\"?(.+?)\"?\s+(?:to|in|under)\s+(?:the\s+)?([A-Za-z ]+?)(?:\s+section)?\s*\.?\s*$)",
-                               std::regex::icase);
+  static const std::regex kReplace(
+      R"(^\s*(?:replace|change)\s+\"?(.+?)\"?\s+(?:with|to)\s+\"?(.+?)\"?\s*\.?\s*$)",
+      std::regex::icase);
+  static const std::regex kRemove(
+      R"(^\s*(?:remove|delete)\s+(?:the\s+)?(?:sentence\s+about\s+)?\"?(.+?)\"?\s*\.?\s*$)",
+      std::regex::icase);
+  static const std::regex kAdd(
+      R"(^\s*add\s+\"?(.+?)\"?\s+(?:to|in|under)\s+(?:the\s+)?([A-Za-z ]+?)(?:\s+section)?\s*\.?\s*$)",
+      std::regex::icase);
   std::smatch m;
   if (trim(instruction).empty()) return sections;
   if (std::regex_match(instruction, m, kReplace)) {
@@ -390,16 +402,19 @@ Response regenerate_report(Request& request, AppContext& ctx) {
   nlohmann::json used_template = nullptr;
   if (*template_id && **template_id > 0) {
     auto tmpl = db.one(
-        "SELECT id, structure FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = 1)",
+        "SELECT id, structure FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = "
+        "1)",
         {**template_id, uid});
     if (!tmpl) return error_response(tmpl.error());
-    if (tmpl->is_null()) return Response::error(404, "Template " + std::to_string(**template_id) + " not found");
+    if (tmpl->is_null())
+      return Response::error(404, "Template " + std::to_string(**template_id) + " not found");
     used_template = **template_id;
     // Lay the report out in the template's sections; sections the template lacks follow.
     nlohmann::json structure = parse_stored((*tmpl)["structure"]);
     std::vector<std::string> names;
     if (structure.is_object() && structure["sections"].is_array()) {
-      for (const auto& n : structure["sections"]) if (n.is_string()) names.push_back(to_upper(trim(n.get<std::string>())));
+      for (const auto& n : structure["sections"])
+        if (n.is_string()) names.push_back(to_upper(trim(n.get<std::string>())));
     }
     if (!names.empty()) {
       std::vector<Section> laid_out;
@@ -414,7 +429,8 @@ Response regenerate_report(Request& request, AppContext& ctx) {
         }
         laid_out.push_back(s);
       }
-      for (size_t i = 0; i < sections.size(); ++i) if (!used[i]) laid_out.push_back(sections[i]);
+      for (size_t i = 0; i < sections.size(); ++i)
+        if (!used[i]) laid_out.push_back(sections[i]);
       sections = std::move(laid_out);
     }
   }
@@ -423,9 +439,8 @@ Response regenerate_report(Request& request, AppContext& ctx) {
   std::string text = compose(*edited);
   auto version = add_version(db, *report_id, text, "Regenerated", used_template);
   if (!version) return error_response(version.error());
-  return Response::ok({{"report_id", *report_id},
-                       {"restructure_report", text},
-                       {"version", *version}});
+  return Response::ok(
+      {{"report_id", *report_id}, {"restructure_report", text}, {"version", *version}});
 }
 
 // ---- Validation ----------------------------------------------------------------------------
@@ -444,16 +459,18 @@ Response validate_report(Request& request, AppContext& ctx) {
     auto cached = db.one("SELECT agent_outputs FROM validations WHERE report_id = ?", {*report_id});
     if (!cached) return error_response(cached.error());
     if (!cached->is_null()) {
-      return Response::ok({{"report_id", *report_id},
-                           {"cached", true},
-                           {"agent_outputs", parse_stored((*cached)["agent_outputs"], nlohmann::json::array())}});
+      return Response::ok(
+          {{"report_id", *report_id},
+           {"cached", true},
+           {"agent_outputs", parse_stored((*cached)["agent_outputs"], nlohmann::json::array())}});
     }
   }
   auto latest = latest_version(db, *report_id);
   if (!latest) return error_response(latest.error());
   nlohmann::json outputs = run_validator_agents(version_text(*latest));
   auto ok = db.exec(
-      "INSERT INTO validations(report_id, version_id, agent_outputs, created_at) VALUES (?, ?, ?, ?) "
+      "INSERT INTO validations(report_id, version_id, agent_outputs, created_at) VALUES (?, ?, ?, "
+      "?) "
       "ON CONFLICT(report_id) DO UPDATE SET version_id = excluded.version_id, "
       "agent_outputs = excluded.agent_outputs, created_at = excluded.created_at",
       {*report_id, latest->is_null() ? nlohmann::json(0) : (*latest)["id"], outputs.dump(),
@@ -472,20 +489,27 @@ Response dashboard_stats(Request& request, AppContext& ctx) {
     if (!row) return row.error();
     return (*row)["n"].get<int64_t>();
   };
-  auto templates = count("SELECT COUNT(*) AS n FROM templates WHERE user_id = ? AND is_system_template = 0 AND is_active = 1");
-  auto macros = count("SELECT COUNT(*) AS n FROM macros WHERE user_id = ? AND is_system_macro = 0 AND is_active = 1");
+  auto templates = count(
+      "SELECT COUNT(*) AS n FROM templates WHERE user_id = ? AND is_system_template = 0 AND "
+      "is_active = 1");
+  auto macros = count(
+      "SELECT COUNT(*) AS n FROM macros WHERE user_id = ? AND is_system_macro = 0 AND is_active = "
+      "1");
   auto reports = count("SELECT COUNT(*) AS n FROM reports WHERE user_id = ?");
-  for (auto* r : {&templates, &macros, &reports}) if (!*r) return error_response(r->error());
+  for (auto* r : {&templates, &macros, &reports})
+    if (!*r) return error_response(r->error());
 
   // Obvious findings: unresolved items of the obvious-findings agent in the stored validations.
   auto validations = db.query(
-      "SELECT v.agent_outputs FROM validations v JOIN reports r ON r.id = v.report_id WHERE r.user_id = ?",
+      "SELECT v.agent_outputs FROM validations v JOIN reports r ON r.id = v.report_id WHERE "
+      "r.user_id = ?",
       {uid});
   if (!validations) return error_response(validations.error());
   int64_t obvious = 0;
   for (const auto& v : *validations) {
     for (const auto& output : parse_stored(v["agent_outputs"], nlohmann::json::array())) {
-      if (output.value("agent_name", "") != "obvious_agent" || !output["results"].is_array()) continue;
+      if (output.value("agent_name", "") != "obvious_agent" || !output["results"].is_array())
+        continue;
       for (const auto& item : output["results"]) {
         if (to_lower(trim(item.value("Validity", ""))) != "valid") ++obvious;
       }
@@ -512,7 +536,9 @@ Response dashboard_stats(Request& request, AppContext& ctx) {
   }
   nlohmann::json wow = nullptr;
   if (prev_week > 0) {
-    wow = std::round(1000.0 * static_cast<double>(this_week - prev_week) / static_cast<double>(prev_week)) / 10.0;
+    wow = std::round(1000.0 * static_cast<double>(this_week - prev_week) /
+                     static_cast<double>(prev_week)) /
+          10.0;
   }
 
   // Modality of a report: the study of the template of its latest version.

@@ -21,7 +21,8 @@ std::vector<std::string> split_path(const std::string& path) {
 std::string url_decode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
       i += 2;
@@ -34,8 +35,8 @@ std::string url_decode(const std::string& text) {
 
 void Router::add(const std::string& method, const std::string& pattern, Handler handler,
                  std::set<std::string> roles, bool needs_auth) {
-  routes_.push_back(Route{method, split_path(pattern), std::move(handler), needs_auth,
-                          std::move(roles)});
+  routes_.push_back(
+      Route{method, split_path(pattern), std::move(handler), needs_auth, std::move(roles)});
 }
 
 bool Router::matches(const Route& route, const std::vector<std::string>& parts,

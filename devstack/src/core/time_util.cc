@@ -11,14 +11,16 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int64_t now_seconds() { return now_ms() / 1000; }
+int64_t now_seconds() {
+  return now_ms() / 1000;
+}
 
 std::string iso_utc_ms(int64_t epoch_ms) {
   time_t seconds = static_cast<time_t>(epoch_ms / 1000);
   int millis = static_cast<int>(epoch_ms % 1000);
   std::tm tm{};
   gmtime_r(&seconds, &tm);
-  char buffer[40];
+  char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
   return buffer;

@@ -11,7 +11,9 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-Error unauthorized(const std::string& why) { return Error{401, why}; }
+Error unauthorized(const std::string& why) {
+  return Error{401, why};
+}
 
 std::optional<nlohmann::json> decode_json_part(const std::string& part) {
   auto raw = base64url_decode(part);

@@ -12,8 +12,8 @@ namespace qf {
 namespace {
 
 struct Term {
-  std::string name;                   // how the agent names it
-  std::vector<std::string> spellings; // lower-case forms searched in the text
+  std::string name;                    // how the agent names it
+  std::vector<std::string> spellings;  // lower-case forms searched in the text
 };
 
 const std::vector<Term>& clash_terms() {
@@ -52,7 +52,7 @@ const std::vector<Term>& critical_terms() {
 }
 
 const std::vector<std::string>& lesion_words() {
-  static const std::vector<std::string> words = {"nodule", "mass", "lesion", "cyst",
+  static const std::vector<std::string> words = {"nodule",   "mass",  "lesion",     "cyst",
                                                  "calculus", "stone", "collection", "polyp"};
   return words;
 }
@@ -121,17 +121,17 @@ std::vector<Mention> mentions(const Report& report, const Term& term) {
   return found;
 }
 
-const char* const kCommunicated[] = {"communicated", "informed", "discussed with", "notified",
-                                     "conveyed", "telephoned"};
+const char* const kCommunicated[] = {"communicated", "informed", "discussed with",
+                                     "notified",     "conveyed", "telephoned"};
 
 }  // namespace
 
 bool is_negated(const std::string& lower, size_t pos, size_t len) {
-  static const char* const kBefore[] = {"no ",          "without ",     "negative for ",
-                                        "free of ",     "absence of ",  "ruled out",
-                                        "rules out",    "nor ",         "not "};
-  static const char* const kAfter[] = {"not seen",     "not identified", "not present",
-                                       "is absent",    "are absent",     "not noted",
+  static const char* const kBefore[] = {"no ",       "without ",    "negative for ",
+                                        "free of ",  "absence of ", "ruled out",
+                                        "rules out", "nor ",        "not "};
+  static const char* const kAfter[] = {"not seen",     "not identified",   "not present",
+                                       "is absent",    "are absent",       "not noted",
                                        "not detected", "not demonstrated", "ruled out"};
   // Cues are matched at word starts: " no " but not "nodule".
   std::string before = " " + lower.substr(0, pos);
@@ -190,7 +190,7 @@ nlohmann::json run_validator_agents(const std::string& report_text) {
                              {"Validity", communicated ? "Valid" : "Invalid"}};
       if (!communicated) {
         std::string action = "Communicate the " + to_lower(term.name) +
-                              " to the referring clinician and document it in the report.";
+                             " to the referring clinician and document it in the report.";
         item["Escalation Gap"] = "The report does not record that the finding was communicated.";
         item["action"] = action;
         actions.push_back(action);

@@ -6,9 +6,9 @@ namespace qf {
 
 Result<std::unique_ptr<Db>> Db::open(const std::string& path) {
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &handle,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close(handle);
@@ -135,12 +135,19 @@ Result<bool> Db::exec_script(const std::string& sql) {
   return true;
 }
 
-int64_t Db::last_insert_id() const { return sqlite3_last_insert_rowid(handle_); }
+int64_t Db::last_insert_id() const {
+  return sqlite3_last_insert_rowid(handle_);
+}
 
-Result<bool> Db::begin() { return exec_script("BEGIN IMMEDIATE"); }
-Result<bool> Db::commit() { return exec_script("COMMIT"); }
+Result<bool> Db::begin() {
+  return exec_script("BEGIN IMMEDIATE");
+}
+Result<bool> Db::commit() {
+  return exec_script("COMMIT");
+}
 void Db::rollback() {
-  if (!sqlite3_get_autocommit(handle_)) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(handle_))
+    sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace qf

@@ -16,23 +16,40 @@ struct StudySeed {
 };
 
 const std::vector<StudySeed> kStudies = {
-    {"XRAY", "Chest PA"},           {"XRAY", "Chest AP"},
-    {"XRAY", "Abdomen Erect"},      {"XRAY", "Cervical Spine"},
-    {"XRAY", "Lumbar Spine"},       {"XRAY", "Knee"},
-    {"XRAY", "Pelvis"},             {"XRAY", "Hand"},
-    {"CT", "Brain Plain"},          {"CT", "Brain Contrast"},
-    {"CT", "Chest HRCT"},           {"CT", "Chest Contrast"},
-    {"CT", "Abdomen Pelvis Contrast"}, {"CT", "KUB"},
-    {"CT", "Pulmonary Angiography"}, {"CT", "Paranasal Sinuses"},
-    {"MRI", "Brain"},               {"MRI", "Lumbar Spine"},
-    {"MRI", "Cervical Spine"},      {"MRI", "Knee"},
-    {"MRI", "Shoulder"},            {"MRI", "Abdomen MRCP"},
-    {"MRI", "Pelvis"},              {"NM", "Bone Scan"},
-    {"NM", "Thyroid Scan"},         {"NM", "Renal DTPA Scan"},
-    {"NM", "Myocardial Perfusion"}, {"NM", "PET-CT Whole Body"},
-    {"USG", "Abdomen"},             {"USG", "Pelvis"},
-    {"USG", "Obstetric"},           {"USG", "Thyroid"},
-    {"USG", "Breast"},              {"USG", "Scrotum"},
+    {"XRAY", "Chest PA"},
+    {"XRAY", "Chest AP"},
+    {"XRAY", "Abdomen Erect"},
+    {"XRAY", "Cervical Spine"},
+    {"XRAY", "Lumbar Spine"},
+    {"XRAY", "Knee"},
+    {"XRAY", "Pelvis"},
+    {"XRAY", "Hand"},
+    {"CT", "Brain Plain"},
+    {"CT", "Brain Contrast"},
+    {"CT", "Chest HRCT"},
+    {"CT", "Chest Contrast"},
+    {"CT", "Abdomen Pelvis Contrast"},
+    {"CT", "KUB"},
+    {"CT", "Pulmonary Angiography"},
+    {"CT", "Paranasal Sinuses"},
+    {"MRI", "Brain"},
+    {"MRI", "Lumbar Spine"},
+    {"MRI", "Cervical Spine"},
+    {"MRI", "Knee"},
+    {"MRI", "Shoulder"},
+    {"MRI", "Abdomen MRCP"},
+    {"MRI", "Pelvis"},
+    {"NM", "Bone Scan"},
+    {"NM", "Thyroid Scan"},
+    {"NM", "Renal DTPA Scan"},
+    {"NM", "Myocardial Perfusion"},
+    {"NM", "PET-CT Whole Body"},
+    {"USG", "Abdomen"},
+    {"USG", "Pelvis"},
+    {"USG", "Obstetric"},
+    {"USG", "Thyroid"},
+    {"USG", "Breast"},
+    {"USG", "Scrotum"},
     {"USG", "Venous Doppler Lower Limb"},
     {"OTHER", "Unspecified study"},
 };
@@ -60,8 +77,8 @@ const std::vector<TemplateSeed> kTemplates = {
     {"XRAY", "Knee", "X-Ray Knee", "History,Views,Findings,Impression",
      "Knee radiograph, weight-bearing where possible", nullptr},
     {"XRAY", "Pelvis", "X-Ray Pelvis", "History,Findings,Impression", "Pelvis AP", nullptr},
-    {"XRAY", "Hand", "X-Ray Hand", "History,Views,Findings,Impression",
-     "Hand PA and oblique", nullptr},
+    {"XRAY", "Hand", "X-Ray Hand", "History,Views,Findings,Impression", "Hand PA and oblique",
+     nullptr},
     {"CT", "Brain Plain", "CT Brain Plain", "Clinical Indication,Technique,Findings,Impression",
      "Non-contrast CT head", "Axial sections from skull base to vertex without contrast."},
     {"CT", "Brain Contrast", "CT Brain Contrast",
@@ -78,14 +95,15 @@ const std::vector<TemplateSeed> kTemplates = {
     {"CT", "KUB", "CT KUB", "Clinical Indication,Technique,Findings,Impression",
      "Non-contrast CT for urinary calculi", "Low-dose non-contrast, prone."},
     {"CT", "Pulmonary Angiography", "CT Pulmonary Angiography",
-     "Clinical Indication,Technique,Findings,Impression",
-     "CT for pulmonary embolism", "Bolus-tracked pulmonary arterial phase."},
+     "Clinical Indication,Technique,Findings,Impression", "CT for pulmonary embolism",
+     "Bolus-tracked pulmonary arterial phase."},
     {"CT", "Paranasal Sinuses", "CT Paranasal Sinuses", "History,Technique,Findings,Impression",
      "Coronal CT of the sinuses", nullptr},
     {"MRI", "Brain", "MRI Brain Plain", "Clinical Indication,Protocol,Findings,Impression",
      "Routine MRI brain", "T1, T2, FLAIR, DWI and SWI sequences."},
-    {"MRI", "Brain", "MRI Brain Stroke Protocol", "Clinical Indication,Protocol,Findings,Impression",
-     "Acute stroke MRI", "DWI, ADC, FLAIR, SWI and MR angiography."},
+    {"MRI", "Brain", "MRI Brain Stroke Protocol",
+     "Clinical Indication,Protocol,Findings,Impression", "Acute stroke MRI",
+     "DWI, ADC, FLAIR, SWI and MR angiography."},
     {"MRI", "Lumbar Spine", "MRI Lumbar Spine", "History,Protocol,Findings,Impression",
      "MRI for low back pain and radiculopathy", "Sagittal T1, T2, STIR; axial T2."},
     {"MRI", "Cervical Spine", "MRI Cervical Spine", "History,Protocol,Findings,Impression",
@@ -100,20 +118,23 @@ const std::vector<TemplateSeed> kTemplates = {
      "MRI of the female pelvis", nullptr},
     {"NM", "Bone Scan", "Whole Body Bone Scan", "Clinical Indication,Procedure,Findings,Impression",
      "Tc-99m MDP skeletal scintigraphy", "Whole-body images 3 hours after injection."},
-    {"NM", "Thyroid Scan", "Thyroid Scintigraphy", "Clinical Indication,Procedure,Findings,Impression",
-     "Tc-99m pertechnetate thyroid scan", nullptr},
-    {"NM", "Renal DTPA Scan", "Renal DTPA Scan", "Clinical Indication,Procedure,Findings,Impression",
+    {"NM", "Thyroid Scan", "Thyroid Scintigraphy",
+     "Clinical Indication,Procedure,Findings,Impression", "Tc-99m pertechnetate thyroid scan",
+     nullptr},
+    {"NM", "Renal DTPA Scan", "Renal DTPA Scan",
+     "Clinical Indication,Procedure,Findings,Impression",
      "Dynamic renal scintigraphy with split function", nullptr},
     {"NM", "Myocardial Perfusion", "Myocardial Perfusion Imaging",
-     "Clinical Indication,Procedure,Findings,Impression", "Stress and rest perfusion SPECT", nullptr},
+     "Clinical Indication,Procedure,Findings,Impression", "Stress and rest perfusion SPECT",
+     nullptr},
     {"NM", "PET-CT Whole Body", "FDG PET-CT Whole Body",
      "Clinical Indication,Procedure,Findings,Impression", "Oncological FDG PET-CT", nullptr},
     {"USG", "Abdomen", "USG Whole Abdomen", "Clinical Indication,Findings,Impression",
      "Ultrasound of the abdomen", nullptr},
     {"USG", "Pelvis", "USG Pelvis", "Clinical Indication,Findings,Impression",
      "Transabdominal pelvic ultrasound", nullptr},
-    {"USG", "Obstetric", "USG Obstetric Second Trimester", "Clinical Indication,Findings,Impression",
-     "Anomaly scan", nullptr},
+    {"USG", "Obstetric", "USG Obstetric Second Trimester",
+     "Clinical Indication,Findings,Impression", "Anomaly scan", nullptr},
     {"USG", "Thyroid", "USG Thyroid", "Clinical Indication,Findings,Impression",
      "Thyroid ultrasound with TI-RADS", nullptr},
     {"USG", "Breast", "USG Breast", "Clinical Indication,Findings,Impression",
@@ -251,8 +272,8 @@ Result<bool> seed(Db& db) {
       return (*row)["id"].get<int64_t>();
     };
     for (const auto& s : kStudies) {
-      auto ok = db.exec("INSERT INTO studies(study_name, modality) VALUES (?, ?)",
-                        {s.name, s.modality});
+      auto ok =
+          db.exec("INSERT INTO studies(study_name, modality) VALUES (?, ?)", {s.name, s.modality});
       if (!ok) return ok.error();
     }
     for (const auto& t : kTemplates) {
@@ -284,8 +305,8 @@ Result<bool> seed(Db& db) {
       for (const auto& s : m.studies) {
         auto id = study_id(s);
         if (!id) return id.error();
-        auto link = db.exec("INSERT INTO macro_studies(macro_id, study_id) VALUES (?, ?)",
-                            {macro_id, *id});
+        auto link =
+            db.exec("INSERT INTO macro_studies(macro_id, study_id) VALUES (?, ?)", {macro_id, *id});
         if (!link) return link.error();
       }
     }

@@ -1,0 +1,148 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { api, newUser, BACKEND } from './helpers.mjs';
+
+const studiesOf = async (u, q = '') => (await api(u, 'GET', `/api/v2/studies${q}`)).body.studies;
+
+test('studies: five modalities seeded, modality filter', async () => {
+  const u = await newUser();
+  const all = await studiesOf(u);
+  for (const m of ['XRAY', 'CT', 'MRI', 'NM', 'USG']) assert.ok(all.some((s) => s.modality === m), m);
+  const mri = await studiesOf(u, '?modality=MRI');
+  assert.ok(mri.length > 3 && mri.every((s) => s.modality === 'MRI'));
+});
+
+test('templates: own CRUD, system read-only, paging, isolation', async () => {
+  const u = await newUser();
+  const other = await newUser();
+  const study = (await studiesOf(u, '?modality=CT'))[0];
+  const structure = { sections: ['History', 'Findings', 'Impression'] };
+  const created = await api(u, 'POST', '/api/v2/templates',
+    { name: 'My CT', study_fk: study.id, description: 'd', protocol: null, structure, referring_physician_fk: null });
+  assert.equal(created.status, 201);
+  assert.deepEqual(created.body.structure, structure, 'structure stored as given');
+  assert.equal(created.body.study.modality, 'CT');
+  assert.equal(created.body.is_system_template, false);
+  const id = created.body.id;
+
+  const updated = await api(u, 'PUT', `/api/v2/templates/${id}`, { name: 'My CT v2' });
+  assert.equal(updated.body.name, 'My CT v2');
+  assert.deepEqual(updated.body.structure, structure, 'partial update keeps the rest');
+  const list = await api(u, 'GET', '/api/v2/templates?page=1&page_size=12&is_active=true');
+  assert.deepEqual(list.body.templates.map((t) => t.id), [id]);
+
+  const system = await api(u, 'GET', '/api/v2/templates/system?page=1&page_size=12&is_active=true');
+  assert.equal(system.body.templates.length, 12);
+  assert.ok(system.body.pagination.total > 24 && system.body.pagination.has_next);
+  const sysId = system.body.templates[0].id;
+  assert.equal((await api(u, 'GET', `/api/v2/templates/${sysId}`)).status, 200);
+  assert.equal((await api(u, 'PUT', `/api/v2/templates/${sysId}`, { name: 'x' })).status, 403);
+  assert.equal((await api(u, 'DELETE', `/api/v2/templates/${sysId}`)).status, 403);
+
+  for (const [m, body] of [['GET'], ['PUT', { name: 'x' }], ['DELETE']]) {
+    assert.equal((await api(other, m, `/api/v2/templates/${id}`, body)).status, 404, m);
+  }
+  const bad = [
+    [{ name: 'x', study_fk: 999999, description: '', structure }, /Study/],
+    [{ name: '', study_fk: study.id, description: '', structure }, /name/],
+    [{ name: 'x', study_fk: '1', description: '', structure }, /study_fk/],
+    [{ name: 'x', study_fk: study.id, description: '', structure: 'History' }, /structure/],
+  ];
+  for (const [body, detail] of bad) {
+    const res = await api(u, 'POST', '/api/v2/templates', body);
+    assert.equal(res.status, 422);
+    assert.match(res.body.detail, detail);
+  }
+  assert.equal((await api(u, 'DELETE', `/api/v2/templates/${id}`)).status, 204);
+  assert.equal((await api(u, 'GET', `/api/v2/templates/${id}`)).status, 404);
+});
+
+test('template submissions: paste and .txt upload derive templates; Word/PDF are 415', async () => {
+  const u = await newUser();
+  const paste = await api(u, 'POST', '/api/v2/template-submissions/paste',
+    { text: 'MRI LUMBAR SPINE\nCLINICAL INDICATION\nBack pain.\nFINDINGS\nDisc bulge.\nIMPRESSION: Mild.' });
+  assert.equal(paste.status, 201);
+  const derived = paste.body.submissions[0];
+  assert.deepEqual(derived.sections, ['Clinical Indication', 'Findings', 'Impression']);
+  const tmpl = (await api(u, 'GET', `/api/v2/templates/${derived.template_id}`)).body;
+  assert.equal(tmpl.study.modality, 'MRI');
+  assert.equal(tmpl.study.study_name, 'Lumbar Spine');
+  assert.deepEqual(tmpl.structure, { sections: derived.sections });
+
+  const upload = async (files) => {
+    const form = new FormData();
+    for (const [name, text] of files) form.append('files', new Blob([text], { type: 'text/plain' }), name);
+    const res = await fetch(`${BACKEND}/api/v2/template-submissions/upload`,
+      { method: 'POST', headers: { Authorization: `Bearer ${u.token}` }, body: form });
+    return { status: res.status, body: await res.json() };
+  };
+  const ok = await upload([['a.txt', 'HISTORY\nx\nIMPRESSION\ny'], ['b.txt', 'USG ABDOMEN\nFINDINGS\nok']]);
+  assert.equal(ok.status, 201);
+  assert.equal(ok.body.submissions.length, 2);
+  const before = (await api(u, 'GET', '/api/v2/templates')).body.pagination.total;
+  const word = await upload([['c.txt', 'FINDINGS\nok'], ['report.docx', 'binary']]);
+  assert.equal(word.status, 415);
+  assert.match(word.body.detail, /report\.docx/);
+  assert.equal((await api(u, 'GET', '/api/v2/templates')).body.pagination.total, before, 'nothing half-written');
+  const noHeaders = await api(u, 'POST', '/api/v2/template-submissions/paste', { text: 'just prose here.' });
+  assert.equal(noHeaders.status, 422);
+  assert.match(noHeaders.body.detail, /header/);
+});
+
+test('macros: CRUD with studies, pathology filter, activation, system read-only', async () => {
+  const u = await newUser();
+  const other = await newUser();
+  const [s1, s2] = await studiesOf(u, '?modality=USG');
+  const created = await api(u, 'POST', '/api/v2/macros',
+    { pathology: 'Fatty liver grade 1', standard_description: 'Mildly increased echogenicity.', study_ids: [s1.id, s2.id] });
+  assert.equal(created.status, 201);
+  assert.equal(created.body.studies.length, 2);
+  assert.equal(created.body.is_system_macro, false);
+  const id = created.body.id;
+  const none = await api(u, 'PUT', `/api/v2/macros/${id}`,
+    { pathology: 'Fatty liver grade 1', standard_description: 'Edited.', study_ids: null });
+  assert.deepEqual(none.body.studies, []);
+
+  const listed = await api(u, 'GET', '/api/v2/macros?page=1&page_size=12&is_active=true&pathology=fatty');
+  assert.equal(listed.body.macros.length, 1);
+  assert.equal(listed.body.macros[0].study_count, 0);
+  const off = await api(u, 'PATCH', `/api/v2/macros/${id}/deactivate`);
+  assert.deepEqual(off.body, { message: 'Macro deactivated', macro_id: id, is_active: false });
+  assert.equal((await api(u, 'GET', '/api/v2/macros?is_active=true')).body.pagination.total, 0);
+  assert.equal((await api(u, 'PATCH', `/api/v2/macros/${id}/activate`)).body.is_active, true);
+
+  const system = await api(u, 'GET', '/api/v2/macros/system?page=1&page_size=12&is_active=true');
+  assert.equal(system.body.macros.length, 12);
+  assert.ok(system.body.pagination.total_pages >= 2);
+  const sysDetail = await api(u, 'GET', `/api/v2/macros/${system.body.macros[0].id}`);
+  assert.equal(sysDetail.body.is_system_macro, true);
+  assert.equal((await api(u, 'PATCH', `/api/v2/macros/${system.body.macros[0].id}/deactivate`)).status, 403);
+  assert.equal((await api(other, 'GET', `/api/v2/macros/${id}`)).status, 404);
+  assert.equal((await api(u, 'POST', '/api/v2/macros', { pathology: 'x', standard_description: 'y', study_ids: [0.5] })).status, 422);
+});
+
+test('physicians: study notes null versus empty, /all, delete, isolation', async () => {
+  const u = await newUser();
+  const other = await newUser();
+  const [s] = await studiesOf(u, '?modality=CT');
+  const created = await api(u, 'POST', '/api/v2/physicians',
+    { name: 'Dr Jane Doe', sub_specialty: 'Neurology', general_notes: null, study_notes: [{ study_fk: s.id, note: 'Add contrast' }] });
+  assert.equal(created.status, 201);
+  assert.equal(created.body.study_note_count, 1);
+  const id = created.body.id;
+  const kept = await api(u, 'PUT', `/api/v2/physicians/${id}`, { name: 'Dr Jane Doe', sub_specialty: null, general_notes: 'Call', study_notes: null });
+  assert.equal(kept.body.study_notes.length, 1, 'null keeps the notes');
+  const cleared = await api(u, 'PUT', `/api/v2/physicians/${id}`, { name: 'Dr Jane Doe', sub_specialty: null, general_notes: null, study_notes: [] });
+  assert.deepEqual(cleared.body.study_notes, [], 'an empty list removes them');
+
+  const page = await api(u, 'GET', '/api/v2/physicians?page=1&page_size=12&is_active=true');
+  assert.equal(page.body.physicians[0].id, id);
+  assert.equal(page.body.pagination.total, 1);
+  const all = await api(u, 'GET', '/api/v2/physicians/all');
+  assert.deepEqual(all.body.map((p) => p.id), [id]);
+  assert.deepEqual((await api(other, 'GET', '/api/v2/physicians/all')).body, []);
+  assert.equal((await api(other, 'DELETE', `/api/v2/physicians/${id}`)).status, 404);
+  assert.equal((await api(u, 'POST', '/api/v2/physicians', { name: 'x', study_notes: [{ study_fk: s.id, note: ' ' }] })).status, 422);
+  assert.equal((await api(u, 'DELETE', `/api/v2/physicians/${id}`)).status, 204);
+  assert.equal((await api(u, 'GET', `/api/v2/physicians/${id}`)).status, 404);
+});
