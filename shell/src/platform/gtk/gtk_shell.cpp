@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "assets/asset_server.h"
+#include "platform/gtk/x11_geometry.h"
 
 namespace qf {
 namespace {
@@ -115,29 +116,36 @@ Outcome GtkWebWindow::need_realized() const {
   return {};
 }
 
+// Geometry is read from the X server, in its pixels (the physical ones), so that a read right
+// after a change sees the change.
 Result<Position> GtkWebWindow::outer_position() const {
   if (auto ok = need_realized(); !ok) return ok.error();
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
-  return Position{to_physical(frame.x, scale()), to_physical(frame.y, scale())};
+  auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+  if (!frame) return frame.error();
+  return frame.value().outer_origin();
 }
 
 Result<Position> GtkWebWindow::inner_position() const {
   if (auto ok = need_realized(); !ok) return ok.error();
-  int x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window_)), &x, &y);
-  return Position{to_physical(x, scale()), to_physical(y, scale())};
+  auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+  if (!frame) return frame.error();
+  return frame.value().client_origin;
 }
 
 Result<Size> GtkWebWindow::outer_size() const {
   if (auto ok = need_realized(); !ok) return ok.error();
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)), &frame);
-  return Size{to_physical(frame.width, scale()), to_physical(frame.height, scale())};
+  auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+  if (!frame) return frame.error();
+  return frame.value().outer_size();
 }
 
 Result<Size> GtkWebWindow::inner_size() const {
   if (destroyed_) return window_gone(label_);
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+    if (!frame) return frame.error();
+    return frame.value().client_size;
+  }
   int w = 0, h = 0;
   gtk_window_get_size(window_, &w, &h);
   return Size{to_physical(w, scale()), to_physical(h, scale())};
@@ -193,9 +201,29 @@ Result<std::optional<Monitor>> GtkWebWindow::current_monitor() const {
   return std::optional<Monitor>(monitor_from_gdk(monitor));
 }
 
+bool GtkWebWindow::is_mapped() const {
+  return !destroyed_ && gtk_widget_get_mapped(GTK_WIDGET(window_));
+}
+
+void GtkWebWindow::wait_for_server(const std::function<bool()>& done) const {
+  wait_for_x_server(gtk_widget_get_display(GTK_WIDGET(window_)), done);
+}
+
+// Changes to a mapped window are requests that the window manager carries out in its own time.
+// Each one is waited for, so that the next request and every read start from its result. A
+// window manager that adjusts or refuses a request only costs the bounded wait.
 Outcome GtkWebWindow::set_position(Position position) {
   if (destroyed_) return window_gone(label_);
-  gtk_window_move(window_, to_logical(position.x, scale()), to_logical(position.y, scale()));
+  int s = scale();
+  Position logical{to_logical(position.x, s), to_logical(position.y, s)};
+  gtk_window_move(window_, logical.x, logical.y);
+  if (is_mapped()) {
+    Position expected{to_physical(logical.x, s), to_physical(logical.y, s)};
+    wait_for_server([&] {
+      auto now = outer_position();
+      return now && now.value() == expected;
+    });
+  }
   return {};
 }
 
@@ -210,12 +238,30 @@ Outcome GtkWebWindow::set_size(Size size) {
   // A fixed-size window keeps its size request; move it along so the new size sticks.
   if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
   gtk_window_resize(window_, w, h);
+  if (is_mapped()) {
+    // GTK sends the request (and the matching size hints) at its next layout pass; send it now.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
+    Size expected{to_physical(w, scale()), to_physical(h, scale())};
+    wait_for_server([&] {
+      auto now = inner_size();
+      return now && now.value() == expected;
+    });
+  }
   return {};
 }
 
 Outcome GtkWebWindow::set_decorations(bool decorated) {
   if (destroyed_) return window_gone(label_);
+  if (static_cast<bool>(gtk_window_get_decorated(window_)) == decorated) return {};
   gtk_window_set_decorated(window_, decorated);
+  if (is_mapped()) {
+    // The frame comes or goes when the window manager has read the new hints.
+    wait_for_server([&] {
+      auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+      bool framed = frame && (frame.value().top > 0 || frame.value().left > 0);
+      return frame && framed == decorated;
+    });
+  }
   return {};
 }
 
@@ -235,23 +281,38 @@ Outcome GtkWebWindow::set_skip_taskbar(bool skip) {
 Outcome GtkWebWindow::set_always_on_top(bool on_top) {
   if (destroyed_) return window_gone(label_);
   gtk_window_set_keep_above(window_, on_top);
+  if (is_mapped()) wait_for_server([] { return true; });
   return {};
 }
 
 Outcome GtkWebWindow::show() {
   if (destroyed_) return window_gone(label_);
   gtk_widget_show_all(GTK_WIDGET(window_));
+  wait_for_server([&] {
+    auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+    return frame && frame.value().viewable;
+  });
   return {};
 }
 
 Outcome GtkWebWindow::hide() {
   if (destroyed_) return window_gone(label_);
   gtk_widget_hide(GTK_WIDGET(window_));
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    wait_for_server([&] {
+      auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
+      return !frame || !frame.value().viewable;
+    });
+  }
   return {};
 }
 
 Outcome GtkWebWindow::set_focus() {
   if (destroyed_) return window_gone(label_);
+  if (focus_handler_) {
+    focus_handler_();
+    return {};
+  }
   gtk_window_present(window_);
   return {};
 }
@@ -342,7 +403,19 @@ gboolean GtkWebWindow::permission_request_cb(WebKitWebView*, WebKitPermissionReq
 
 GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets)
     : config_(std::move(config)), assets_(assets) {
-  context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  // Browser storage (local storage, IndexedDB, cookies) lives in the program's data directory;
+  // QF_DATA_DIR moves it, for example to keep tests away from a user's own data.
+  const char* data_override = g_getenv("QF_DATA_DIR");
+  g_autofree char* data_dir =
+      data_override ? g_build_filename(data_override, "webkit", nullptr)
+                    : g_build_filename(g_get_user_data_dir(), "quorix-flow", "webkit", nullptr);
+  g_autofree char* cache_dir =
+      data_override ? g_build_filename(data_override, "cache", nullptr)
+                    : g_build_filename(g_get_user_cache_dir(), "quorix-flow", nullptr);
+  g_autoptr(WebKitWebsiteDataManager) data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  context_ = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data_manager));
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, uri_scheme_cb, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
