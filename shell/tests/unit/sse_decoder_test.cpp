@@ -38,10 +38,15 @@ TEST(Utf8StreamDecoder, ReplacesInvalidSequences) {
       {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
       {"encoded surrogate", "\xED\xA0\x80", r + r + r},
       {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
-      {"truncated sequence before ASCII", "\xE2\x82" "A", r + "A"},
-      {"truncated four-byte sequence before another", "\xF0\x9F\x98\xF0\x9F\x98\x80", r + "\xF0\x9F\x98\x80"},
+      {"truncated sequence before ASCII",
+       "\xE2\x82"
+       "A",
+       r + "A"},
+      {"truncated four-byte sequence before another", "\xF0\x9F\x98\xF0\x9F\x98\x80",
+       r + "\xF0\x9F\x98\x80"},
       {"truncated sequence at the end of the body", "ok\xF0\x9F\x98", "ok" + r},
-      {"valid text is unchanged", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"valid text is unchanged", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_utf8_lossy(bytes_of(c.input)), c.expected) << c.name;

@@ -3,6 +3,7 @@
  * `emit`) and ordered channels (`Channel`). Outside the shell the browser host stands in.
  */
 import { BrowserHost } from './browser';
+import { streamSseRequest } from './browserStream';
 import { NativeHost, nativeHandler } from './native';
 import type { EventHandler, Host, UnlistenFn } from './types';
 
@@ -15,7 +16,13 @@ let host: Host | null = null;
 function currentHost(): Host {
   if (!host) {
     const handler = nativeHandler();
-    host = handler ? new NativeHost(handler) : new BrowserHost();
+    if (handler) {
+      host = new NativeHost(handler);
+    } else {
+      const browser = new BrowserHost();
+      browser.provide('stream_sse_request', (args) => streamSseRequest(args));
+      host = browser;
+    }
   }
   return host;
 }
