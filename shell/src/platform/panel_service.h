@@ -2,6 +2,7 @@
 // window label.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/result.h"

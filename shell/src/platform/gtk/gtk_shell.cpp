@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_shell.h"
 
-
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -21,7 +20,9 @@ constexpr const char* kMessageHandler = "qf";
 constexpr const char* kDeliverBody =
     "if (window.__qfBridge) { window.__qfBridge.deliver(JSON.parse(message)); } return null;";
 
-int to_physical(int logical, int scale) { return logical * scale; }
+int to_physical(int logical, int scale) {
+  return logical * scale;
+}
 int to_logical(int physical, int scale) {
   return static_cast<int>(std::lround(static_cast<double>(physical) / scale));
 }
@@ -58,18 +59,17 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebVie
   g_autofree char* info = g_strdup_printf(
       "window.__qfShell = Object.freeze({ platform: 'linux', window: %s, version: %s });",
       Json(label_).dump().c_str(), Json(shell.config().version).dump().c_str());
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      info, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-      nullptr);
+  g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(info, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
 
   if (related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
                                          "user-content-manager", content_manager_.get(), nullptr));
   } else {
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                         shell.context_.get(), "user-content-manager",
-                                         content_manager_.get(), nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context_.get(),
+                                         "user-content-manager", content_manager_.get(), nullptr));
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -79,14 +79,9 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebVie
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec.title.c_str());
-  gtk_window_set_default_size(window_, spec.inner_size_points.width,
-                              spec.inner_size_points.height);
-  if (spec.min_inner_size_points) {
-    GdkGeometry hints{};
-    hints.min_width = spec.min_inner_size_points->width;
-    hints.min_height = spec.min_inner_size_points->height;
-    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
+  gtk_window_set_default_size(window_, spec.inner_size_points.width, spec.inner_size_points.height);
+  min_size_points_ = spec.min_inner_size_points;
+  apply_size_hints(std::nullopt);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(destroy_cb), this);
@@ -183,7 +178,7 @@ Result<bool> GtkWebWindow::is_decorated() const {
 
 Result<bool> GtkWebWindow::is_resizable() const {
   if (destroyed_) return window_gone(label_);
-  return static_cast<bool>(gtk_window_get_resizable(window_));
+  return resizable_;
 }
 
 Result<std::string> GtkWebWindow::title() const {
@@ -199,6 +194,21 @@ Result<std::optional<Monitor>> GtkWebWindow::current_monitor() const {
       gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window_)));
   if (!monitor) return std::optional<Monitor>();
   return std::optional<Monitor>(monitor_from_gdk(monitor));
+}
+
+void GtkWebWindow::apply_size_hints(std::optional<Size> fixed) {
+  GdkGeometry hints{};
+  int mask = 0;
+  if (fixed) {
+    hints.min_width = hints.max_width = fixed->width;
+    hints.min_height = hints.max_height = fixed->height;
+    mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  } else if (min_size_points_) {
+    hints.min_width = min_size_points_->width;
+    hints.min_height = min_size_points_->height;
+    mask = GDK_HINT_MIN_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
 bool GtkWebWindow::is_mapped() const {
@@ -236,7 +246,7 @@ Outcome GtkWebWindow::set_size(Size size) {
   int w = to_logical(size.width, scale());
   int h = to_logical(size.height, scale());
   // A fixed-size window keeps its size request; move it along so the new size sticks.
-  if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
+  if (!resizable_) apply_size_hints(Size{w, h});
   gtk_window_resize(window_, w, h);
   if (is_mapped()) {
     // GTK sends the request (and the matching size hints) at its next layout pass; send it now.
@@ -267,8 +277,20 @@ Outcome GtkWebWindow::set_decorations(bool decorated) {
 
 Outcome GtkWebWindow::set_resizable(bool resizable) {
   if (destroyed_) return window_gone(label_);
-  if (resizable) gtk_widget_set_size_request(GTK_WIDGET(window_), -1, -1);
-  gtk_window_set_resizable(window_, resizable);
+  if (resizable == resizable_) return {};
+  resizable_ = resizable;
+  // A fixed size is the one the window has now (as the server knows it once it is mapped).
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  if (auto now = inner_size(); now && is_mapped()) {
+    w = to_logical(now.value().width, scale());
+    h = to_logical(now.value().height, scale());
+  }
+  apply_size_hints(resizable ? std::nullopt : std::optional<Size>(Size{w, h}));
+  if (is_mapped()) {
+    gtk_container_check_resize(GTK_CONTAINER(window_));
+    wait_for_server([] { return true; });
+  }
   return {};
 }
 
@@ -347,9 +369,8 @@ void GtkWebWindow::deliver(const Json& message) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "message", "s", text.c_str());
-  webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1,
-                                                 g_variant_dict_end(&dict), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, g_variant_dict_end(&dict),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean GtkWebWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
@@ -456,7 +477,9 @@ Result<Window*> GtkShell::create_window(const WindowSpec& spec) {
   return static_cast<Window*>(windows_.back().get());
 }
 
-Window* GtkShell::find_window(const std::string& label) { return web_window(label); }
+Window* GtkShell::find_window(const std::string& label) {
+  return web_window(label);
+}
 
 GtkWebWindow* GtkShell::web_window(const std::string& label) {
   for (auto& window : windows_) {
@@ -533,8 +556,7 @@ Outcome GtkShell::emit_all(const std::string& event, const Json& payload) {
   return {};
 }
 
-Outcome GtkShell::emit_to(const std::string& label, const std::string& event,
-                         const Json& payload) {
+Outcome GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   GtkWebWindow* window = web_window(label);
   if (!window) return Error{"window `" + label + "` not found"};
   window->deliver(Json{{"kind", "event"}, {"event", event}, {"payload", payload}});
@@ -544,7 +566,8 @@ Outcome GtkShell::emit_to(const std::string& label, const std::string& event,
 void GtkShell::send(const ChannelRef& channel, const Json& message) {
   GtkWebWindow* window = web_window(channel.window_label);
   if (!window) return;
-  std::string key = channel.window_label + '\n' + channel.page_id + '\n' + std::to_string(channel.id);
+  std::string key =
+      channel.window_label + '\n' + channel.page_id + '\n' + std::to_string(channel.id);
   std::int64_t index = channel_counters_[key]++;
   window->deliver(Json{{"kind", "channel"},
                        {"page", channel.page_id},
@@ -564,7 +587,9 @@ void GtkShell::post_main(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void GtkShell::spawn_blocking(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+void GtkShell::spawn_blocking(std::function<void()> task) {
+  std::thread(std::move(task)).detach();
+}
 
 void GtkShell::handle_page_message(GtkWebWindow& window, const std::string& message,
                                    WebKitScriptMessageReply* reply, JSCContext* context) {
@@ -576,8 +601,8 @@ void GtkShell::handle_page_message(GtkWebWindow& window, const std::string& mess
   auto* held_context = JSC_CONTEXT(g_object_ref(context));
   // The page always receives one JSON text: {"ok": value} or {"error": text}.
   Reply respond = [held_reply, held_context](Result<Json> result) {
-    Json answer = result ? Json{{"ok", std::move(result.value())}}
-                         : Json{{"error", result.error().message}};
+    Json answer =
+        result ? Json{{"ok", std::move(result.value())}} : Json{{"error", result.error().message}};
     std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
     g_autoptr(JSCValue) value = jsc_value_new_string(held_context, text.c_str());
     webkit_script_message_reply_return_value(held_reply, value);
@@ -594,7 +619,8 @@ void GtkShell::window_close_requested(GtkWebWindow& window) {
 
 void GtkShell::window_destroyed(GtkWebWindow& window) {
   std::string prefix = window.label() + '\n';
-  std::erase_if(channel_counters_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  std::erase_if(channel_counters_,
+                [&](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
 void GtkShell::uri_scheme_cb(WebKitURISchemeRequest* request, gpointer self) {

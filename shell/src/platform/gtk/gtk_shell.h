@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,6 +65,12 @@ class GtkWebWindow final : public Window {
   // Delivers one message to the page's bridge (an event or a channel message).
   void deliver(const Json& message);
 
+  // Replaces how set_focus gives this window the keyboard; a panel takes it without asking the
+  // window manager to activate it.
+  void set_focus_handler(std::function<void()> handler) { focus_handler_ = std::move(handler); }
+  // Whether the window is mapped on the screen.
+  bool is_mapped() const;
+
  private:
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
@@ -75,6 +82,11 @@ class GtkWebWindow final : public Window {
 
   int scale() const;
   Outcome need_realized() const;
+  // Sets the size hints: the spec's minimum size when resizable, else exactly `fixed` (logical).
+  void apply_size_hints(std::optional<Size> fixed);
+  // Waits until the X server and the window manager have carried out the requests sent so far,
+  // as far as `done` can tell.
+  void wait_for_server(const std::function<bool()>& done) const;
 
   GtkShell& shell_;
   std::string label_;
@@ -83,6 +95,11 @@ class GtkWebWindow final : public Window {
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   bool destroyed_ = false;
+  std::function<void()> focus_handler_;
+  std::optional<Size> min_size_points_;
+  // Kept here rather than as GTK's "resizable" property: a GTK window that is not resizable
+  // takes its child's natural size (a web view's is 200 pixels tall), not the size asked for.
+  bool resizable_ = true;
 
   friend class GtkShell;
 };

@@ -1,0 +1,340 @@
+// The floating panel in the real shell under an X server with a window manager: where it
+// appears, how it changes size, the hot-key actions and the events the pages receive, and how it
+// takes and returns the keyboard.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "floater/actions.h"
+#include "support/app_harness.h"
+
+// Xlib's macros (None, Bool, Status) clash with GoogleTest's names, so it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace qf {
+namespace {
+
+using testing::AppHarness;
+using testing::pump_until;
+using namespace std::chrono_literals;
+
+// What the X server says about a top-level window, read with plain Xlib so the checks do not go
+// through the shell's own geometry code.
+struct XWindowState {
+  Position position;
+  Size size;
+  bool viewable = false;
+  std::vector<std::string> net_wm_state;
+  bool accepts_input = true;
+  std::optional<std::uint32_t> desktop;  // _NET_WM_DESKTOP; 0xFFFFFFFF means every workspace.
+
+  bool has_state(const std::string& atom) const {
+    return std::find(net_wm_state.begin(), net_wm_state.end(), atom) != net_wm_state.end();
+  }
+};
+
+Display* xdisplay() {
+  return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+::Window xid_of(GtkWebWindow* window) {
+  return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window->gtk_window())));
+}
+
+XWindowState x_state(GtkWebWindow* window) {
+  Display* dpy = xdisplay();
+  ::Window xid = xid_of(window);
+  XWindowState state;
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(dpy, xid, &attributes);
+  ::Window child = None;
+  XTranslateCoordinates(dpy, xid, attributes.root, 0, 0, &state.position.x, &state.position.y,
+                        &child);
+  state.size = {attributes.width, attributes.height};
+  state.viewable = attributes.map_state == IsViewable;
+
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &remaining, &data) == Success &&
+      data) {
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(dpy, atoms[i]);
+      state.net_wm_state.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  data = nullptr;
+  if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_DESKTOP", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      data) {
+    // Format-32 items arrive as (sign-extended) longs.
+    if (count == 1) state.desktop = static_cast<std::uint32_t>(*reinterpret_cast<long*>(data));
+    XFree(data);
+  }
+  if (XWMHints* hints = XGetWMHints(dpy, xid)) {
+    if (hints->flags & InputHint) state.accepts_input = hints->input;
+    XFree(hints);
+  }
+  return state;
+}
+
+::Window input_focus() {
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(xdisplay(), &focus, &revert);
+  return focus;
+}
+
+// Whether `window` is `top` or lies inside it (GDK focuses a small child of the top level).
+bool inside(::Window window, ::Window top) {
+  Display* dpy = xdisplay();
+  while (window != None && window != PointerRoot) {
+    if (window == top) return true;
+    ::Window root = None, parent = None, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    window = parent;
+  }
+  return false;
+}
+
+// Runs a command-line tool (xdotool) against this display; true when it succeeded.
+bool run_tool(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+class FloaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(harness_.start()); }
+
+  // Opens the panel from the main page and waits until its own page has loaded.
+  void open_panel(bool expand) {
+    auto opened = harness_.call("main", "open_floater_window", {{"expand", expand}});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    ASSERT_TRUE(harness_.wait_for_page("floater"));
+  }
+
+  GtkWebWindow* panel() { return harness_.shell().web_window("floater"); }
+
+  void expect_geometry(Position position, Size size) {
+    XWindowState state = x_state(panel());
+    EXPECT_EQ(state.position.x, position.x);
+    EXPECT_EQ(state.position.y, position.y);
+    EXPECT_EQ(state.size.width, size.width);
+    EXPECT_EQ(state.size.height, size.height);
+  }
+
+  AppHarness harness_;
+};
+
+// 1920 × 1080 screen at scale 1: collapsed 330 × 128 centred, 24 px above the bottom.
+constexpr Position COLLAPSED_AT{795, 928};
+constexpr Size COLLAPSED{330, 128};
+// Expanded in place: centre x 960 and bottom edge 1056 kept.
+constexpr Position EXPANDED_IN_PLACE_AT{680, 576};
+constexpr Size EXPANDED{560, 480};
+
+TEST_F(FloaterTest, CollapsedPanelAppearsAtTheBottomCentreAsAPanel) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+  EXPECT_TRUE(harness_.services().panels->is_registered("floater"));
+  EXPECT_EQ(harness_.err().find("Failed to convert floater"), std::string::npos) << harness_.err();
+
+  // The window manager has taken the panel flags once it answers with them. Every workspace is
+  // the desktop 0xFFFFFFFF (openbox has no _NET_WM_STATE_STICKY).
+  ASSERT_TRUE(pump_until(
+      [&] {
+        XWindowState s = x_state(panel());
+        return s.has_state("_NET_WM_STATE_ABOVE") && s.desktop == 0xFFFFFFFFu;
+      },
+      5s))
+      << "panel flags never reached the window manager: "
+      << ::testing::PrintToString(x_state(panel()).net_wm_state);
+  XWindowState state = x_state(panel());
+  EXPECT_TRUE(state.viewable);
+  EXPECT_TRUE(state.has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(state.has_state("_NET_WM_STATE_SKIP_PAGER"));
+  EXPECT_FALSE(state.accepts_input) << "the panel must not be focused by the window manager";
+  auto title = panel()->title();
+  EXPECT_EQ(title.value(), "Floater");
+  auto href = harness_.eval("floater", "return location.pathname;");
+  EXPECT_EQ(href.value(), "/floater");
+
+  // A second call finds it visible and leaves its size and place alone.
+  auto again = harness_.call("main", "open_floater_window", {{"expand", false}});
+  ASSERT_TRUE(again.ok) << again.error;
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+  EXPECT_EQ(harness_.shell().windows().size(), 2u);
+}
+
+TEST_F(FloaterTest, ExpandInPlaceKeepsTheCentreAndTheBottomEdge) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  // open_floater_window with expand on a visible collapsed panel expands it in place.
+  auto opened = harness_.call("main", "open_floater_window", {{"expand", true}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  expect_geometry(EXPANDED_IN_PLACE_AT, EXPANDED);
+  // Expanded, it shows in the task bar again.
+  EXPECT_TRUE(
+      pump_until([&] { return !x_state(panel()).has_state("_NET_WM_STATE_SKIP_TASKBAR"); }, 5s));
+
+  auto collapsed = harness_.call("floater", "toggle_floater", {{"expanded", false}});
+  ASSERT_TRUE(collapsed.ok) << collapsed.error;
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+
+  // Dragged partly off the left edge, then expanded: pulled back onto the monitor.
+  ASSERT_TRUE(panel()->set_position({-100, 600}));
+  auto expanded = harness_.call("floater", "toggle_floater", {{"expanded", true}});
+  ASSERT_TRUE(expanded.ok) << expanded.error;
+  expect_geometry({0, 600 + 128 - 480}, EXPANDED);
+
+  // Content growth extends the panel upwards; the bottom edge stays.
+  auto grown = harness_.call("floater", "resize_floater_to_content", {{"height", 50}});
+  ASSERT_TRUE(grown.ok) << grown.error;
+  expect_geometry({0, 600 + 128 - 120}, {560, 120});
+}
+
+TEST_F(FloaterTest, ReportModeCoversTheMonitorAndLeavesToTheExpandedSize) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(true));
+  auto report = harness_.call("floater", "set_floater_report_mode", {{"enabled", true}});
+  ASSERT_TRUE(report.ok) << report.error;
+  expect_geometry({0, 0}, {1920, 1080});
+
+  auto back = harness_.call("floater", "set_floater_report_mode", {{"enabled", false}});
+  ASSERT_TRUE(back.ok) << back.error;
+  expect_geometry({680, 1080 - 480 - 24}, EXPANDED);
+}
+
+TEST_F(FloaterTest, HiddenPanelComesBackWithItsPreviousSize) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(true));
+  auto hidden = harness_.call("main", "hide_floater", Json::object());
+  ASSERT_TRUE(hidden.ok) << hidden.error;
+  EXPECT_FALSE(x_state(panel()).viewable);
+
+  auto shown = harness_.call("main", "open_floater_window", {{"expand", false}});
+  ASSERT_TRUE(shown.ok) << shown.error;
+  XWindowState state = x_state(panel());
+  EXPECT_TRUE(state.viewable);
+  EXPECT_EQ(state.size.width, EXPANDED.width);
+  EXPECT_EQ(state.size.height, EXPANDED.height);
+}
+
+TEST_F(FloaterTest, ToggleActionExpandsCollapsesAndAsksToLeaveReportMode) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  ASSERT_TRUE(harness_.record_events("main"));
+  ASSERT_TRUE(harness_.record_events("floater"));
+  ShellServices& services = harness_.services();
+
+  toggle_floater_action(services);
+  expect_geometry(EXPANDED_IN_PLACE_AT, EXPANDED);
+  ASSERT_TRUE(harness_.wait_for_events("floater", "floater-set-expanded", 1));
+  ASSERT_TRUE(harness_.wait_for_events("main", "floater-set-expanded", 1));
+
+  toggle_floater_action(services);
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+  ASSERT_TRUE(harness_.wait_for_events("floater", "floater-set-collapsed", 1));
+
+  ASSERT_TRUE(harness_.call("floater", "set_floater_report_mode", {{"enabled", true}}).ok);
+  toggle_floater_action(services);
+  ASSERT_TRUE(harness_.wait_for_events("floater", "floater-minimize-report-mode", 1));
+  expect_geometry({0, 0}, {1920, 1080});
+
+  // A hidden panel is shown and expanded.
+  ASSERT_TRUE(harness_.call("main", "hide_floater", Json::object()).ok);
+  toggle_floater_action(services);
+  EXPECT_TRUE(x_state(panel()).viewable);
+  EXPECT_EQ(x_state(panel()).size.width, EXPANDED.width);
+  ASSERT_TRUE(harness_.wait_for_events("floater", "floater-set-expanded", 2));
+
+  Json events = harness_.recorded_events("floater");
+  std::vector<std::string> names;
+  for (const auto& e : events) {
+    EXPECT_EQ(e["payload"], Json(nullptr)) << e.dump();
+    names.push_back(e.value("event", ""));
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"floater-set-expanded", "floater-set-collapsed",
+                                      "floater-minimize-report-mode", "floater-set-expanded"}));
+}
+
+TEST_F(FloaterTest, OpenAndExpandDoesNothingBeforeThePanelExists) {
+  ASSERT_TRUE(harness_.record_events("main"));
+  open_and_expand_floater(harness_.services());
+  EXPECT_EQ(harness_.shell().find_window("floater"), nullptr);
+  // Something the page does receive, sent afterwards: by the time it arrives, an expand event
+  // would have arrived too.
+  ASSERT_TRUE(harness_.services().events->emit_all("probe", Json(nullptr)));
+  ASSERT_TRUE(harness_.wait_for_events("main", "probe", 1));
+  EXPECT_EQ(harness_.count_events("main", "floater-set-expanded"), 0u);
+
+  // Once it exists (and even when hidden), the same action shows and expands it.
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  ASSERT_TRUE(harness_.call("main", "hide_floater", Json::object()).ok);
+  open_and_expand_floater(harness_.services());
+  expect_geometry(EXPANDED_IN_PLACE_AT, EXPANDED);
+  EXPECT_TRUE(x_state(panel()).viewable);
+  ASSERT_TRUE(harness_.wait_for_events("main", "floater-set-expanded", 1));
+}
+
+TEST_F(FloaterTest, PointerOverThePanelTakesTheKeyboardAndLeavingGivesItBack) {
+  GtkWebWindow* main = harness_.shell().web_window("main");
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  // Opening makes the panel key; with the pointer away from it, give the keyboard back to the
+  // main window so that the pointer has something to take it from.
+  ASSERT_TRUE(run_tool("xdotool mousemove 10 10"));
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
+
+  ASSERT_TRUE(harness_
+                  .eval("floater",
+                        "window.__typed = '';"
+                        "document.addEventListener('keydown', e => window.__typed += e.key);"
+                        "return true;")
+                  .ok());
+  ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
+      << "the panel did not take the keyboard";
+  ASSERT_TRUE(run_tool("xdotool key q"));
+  ASSERT_TRUE(pump_until(
+      [&] {
+        auto typed = harness_.eval("floater", "return window.__typed;");
+        return typed && typed.value() == "q";
+      },
+      5s))
+      << "the key did not reach the panel's page";
+
+  ASSERT_TRUE(run_tool("xdotool mousemove 200 200"));
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s))
+      << "the keyboard did not go back to the main window";
+}
+
+TEST_F(FloaterTest, ClosingTheMainWindowWithThePanelOpenEndsWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  // Through the window manager, as a user's click on the close button does.
+  char command[96];
+  std::snprintf(command, sizeof command, "wmctrl -i -c %lu",
+                xid_of(harness_.shell().web_window("main")));
+  ASSERT_TRUE(run_tool(command));
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().exit_code().has_value(); }, 10s));
+  EXPECT_EQ(*harness_.shell().exit_code(), 0);
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s))
+      << "the panel outlived the main window";
+}
+
+}  // namespace
+}  // namespace qf
+
+QF_FUNCTIONAL_TEST_MAIN()
