@@ -82,7 +82,8 @@ class GtkWebWindow final : public Window {
 
   int scale() const;
   Outcome need_realized() const;
-  // Sets the size hints: the spec's minimum size when resizable, else exactly `fixed` (logical).
+  // Sets the size hints: the window's configured minimum size when resizable, else exactly
+  // `fixed` (logical).
   void apply_size_hints(std::optional<Size> fixed);
   // Waits until the X server and the window manager have carried out the requests sent so far,
   // as far as `done` can tell.
