@@ -1,9 +1,19 @@
 #include "app/commands.h"
+#include "floater/commands.h"
+#include "sse/stream_command.h"
+#include "hotkeys/shortcuts.h"
+#include "option_monitor/option_monitor.h"
+#include "permissions/permissions.h"
 
 namespace qf {
 
 void register_feature_commands(CommandTable& table) {
   // Each feature area registers its commands here.
+  register_floater_commands(table);
+  register_sse_commands(table);
+  register_hotkey_commands(table);
+  register_option_monitor_commands(table);
+  register_permission_commands(table);
   (void)table;
 }
 

@@ -4,15 +4,17 @@
 #include <ostream>
 #include <shared_mutex>
 
+#include "floater/actions.h"
+
 namespace qf {
 namespace {
 
 struct PttSlot {
   std::shared_mutex lock;
-  std::optional<HotKey> key;
+  std::optional<HotKeySpec> spec;
 };
 
-// Created empty on first use.
+// Created empty on first use; the handler reads it for every press.
 PttSlot& CURRENT_PTT_SHORTCUT() {
   static PttSlot slot;
   return slot;
@@ -20,30 +22,36 @@ PttSlot& CURRENT_PTT_SHORTCUT() {
 
 }  // namespace
 
-HotKey default_toggle_hotkey() { return HotKey{kModShift, "KeyX"}; }
-HotKey open_floater_hotkey() { return HotKey{0, "F9"}; }
-HotKey default_ptt_hotkey() { return HotKey{kModShift, "KeyZ"}; }
+HotKeySpec default_toggle_hotkey() {
+  return HotKeySpec::make(kModShift, KeyCode::KeyX);
+}
+HotKeySpec open_floater_hotkey() {
+  return HotKeySpec::make(0, KeyCode::F9);
+}
+HotKeySpec default_ptt_hotkey() {
+  return HotKeySpec::make(kModShift, KeyCode::KeyZ);
+}
 
-std::optional<HotKey> current_ptt_shortcut() {
+std::optional<HotKeySpec> current_ptt_shortcut() {
   std::shared_lock read(CURRENT_PTT_SHORTCUT().lock);
-  return CURRENT_PTT_SHORTCUT().key;
+  return CURRENT_PTT_SHORTCUT().spec;
 }
 
 void clear_ptt_shortcut() {
   std::unique_lock write(CURRENT_PTT_SHORTCUT().lock);
-  CURRENT_PTT_SHORTCUT().key.reset();
+  CURRENT_PTT_SHORTCUT().spec.reset();
 }
 
-Outcome set_ptt_shortcut(HotKeyService& service, const HotKey& key) {
+Outcome set_ptt_shortcut(HotKeyService& service, const HotKeySpec& spec) {
   if (auto previous = current_ptt_shortcut()) {
-    // The old key is released first; an error here (it was not registered) changes nothing.
+    // The old key may already be gone (a failed toggle update drops every hot key); that is fine.
     (void)service.unregister_hotkey(*previous);
   }
-  if (auto registered = service.register_hotkey(key); !registered) {
+  if (auto registered = service.register_hotkey(spec); !registered) {
     return prefixed_error("Failed to register PTT shortcut:", registered.error().message);
   }
   std::unique_lock write(CURRENT_PTT_SHORTCUT().lock);
-  CURRENT_PTT_SHORTCUT().key = key;
+  CURRENT_PTT_SHORTCUT().spec = spec;
   return {};
 }
 
@@ -59,6 +67,79 @@ void register_default_ptt_shortcut(HotKeyService& service, std::ostream& err) {
     err << "Warning: Failed to register default push-to-talk hotkey (Shift+Z): "
         << set.error().message << '\n';
   }
+}
+
+Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& spec, std::ostream& err) {
+  if (auto cleared = service.unregister_all(); !cleared) {
+    return prefixed_error("Failed to unregister shortcuts:", cleared.error().message);
+  }
+  if (auto registered = service.register_hotkey(spec); !registered) {
+    return prefixed_error("Failed to register shortcut:", registered.error().message);
+  }
+  register_open_floater_shortcut(service, err);
+  if (auto ptt = current_ptt_shortcut(); !ptt) {
+    register_default_ptt_shortcut(service, err);
+  } else if (auto again = service.register_hotkey(*ptt); !again) {
+    err << "Warning: Failed to re-register PTT shortcut after toggle-hotkey change: "
+        << again.error().message << '\n';
+  }
+  err << std::flush;
+  return {};
+}
+
+ShortcutAction shortcut_action(const HotKeySpec& spec, HotKeyState state,
+                               const std::optional<HotKeySpec>& ptt) {
+  if (state == HotKeyState::kReleased) return ShortcutAction::kNone;
+  if (ptt && spec == *ptt) return ShortcutAction::kMicToggle;
+  if (spec == open_floater_hotkey()) return ShortcutAction::kOpenFloater;
+  return ShortcutAction::kToggleFloater;
+}
+
+void handle_shortcut(const HotKeySpec& spec, HotKeyState state, ShellServices& services) {
+  switch (shortcut_action(spec, state, current_ptt_shortcut())) {
+    case ShortcutAction::kNone:
+      return;
+    case ShortcutAction::kMicToggle:
+      // A failed emission has nowhere to go: the press came from the keyboard, not a call.
+      (void)services.events->emit_all("floater-mic-toggle", Json(nullptr));
+      return;
+    case ShortcutAction::kOpenFloater:
+      open_and_expand_floater(services);
+      return;
+    case ShortcutAction::kToggleFloater:
+      toggle_floater_action(services);
+      return;
+  }
+}
+
+void register_hotkey_commands(CommandTable& table) {
+  table.add_sync<NoParams>("get_default_shortcut", no_params,
+                           [](NoParams&, CommandContext&) -> Result<Json> {
+                             return Json::array({Json::array({"SHIFT"}), "KeyX"});
+                           });
+
+  // Both update commands read the same arguments and build the hot key while parsing, so a bad
+  // code or modifier is refused before anything is unregistered.
+  auto parse_spec = [](const Args& args) -> Result<HotKeySpec> {
+    auto modifiers = args.string_array("modifiers");
+    if (!modifiers) return modifiers.error();
+    auto code = args.string("code");
+    if (!code) return code.error();
+    return build_hotkey_spec(modifiers.value(), code.value());
+  };
+  table.add_sync<HotKeySpec>("update_global_shortcut", parse_spec,
+                             [](HotKeySpec& spec, CommandContext& ctx) -> Result<Json> {
+                               auto updated = update_global_shortcut(*ctx.services.hotkeys, spec,
+                                                                     *ctx.services.err);
+                               if (!updated) return updated.error();
+                               return Json(nullptr);
+                             });
+  table.add_sync<HotKeySpec>("update_ptt_shortcut", parse_spec,
+                             [](HotKeySpec& spec, CommandContext& ctx) -> Result<Json> {
+                               auto set = set_ptt_shortcut(*ctx.services.hotkeys, spec);
+                               if (!set) return set.error();
+                               return Json(nullptr);
+                             });
 }
 
 }  // namespace qf

@@ -10,10 +10,10 @@ namespace qf {
 class UnavailableHotKeyService final : public HotKeyService {
  public:
   void set_handler(HotKeyHandler) override {}
-  Outcome register_hotkey(const HotKey&) override { return unavailable(); }
-  Outcome unregister_hotkey(const HotKey&) override { return unavailable(); }
+  Outcome register_hotkey(const HotKeySpec&) override { return unavailable(); }
+  Outcome unregister_hotkey(const HotKeySpec&) override { return unavailable(); }
   Outcome unregister_all() override { return unavailable(); }
-  bool is_registered(const HotKey&) const override { return false; }
+  bool is_registered(const HotKeySpec&) const override { return false; }
 
  private:
   static Error unavailable() { return Error{"the global hot-key service is not available"}; }

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
+#include "hotkeys/shortcuts.h"
 
 namespace qf {
 
@@ -26,6 +27,11 @@ GtkApp::GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::o
   services_.out = &out;
   services_.err = &err;
   shell_.attach(&commands_, &services_);
+  // Every registered hot key reports to this one handler, attached before the start-up hook
+  // registers the first of them.
+  services_.hotkeys->set_handler([this](const HotKeySpec& spec, HotKeyState state) {
+    handle_shortcut(spec, state, services_);
+  });
 }
 
 GtkApp::~GtkApp() { shell_.attach(nullptr, nullptr); }
