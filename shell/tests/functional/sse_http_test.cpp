@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/gtk/glib_task_runner.h"
 #include "platform/main_thread.h"
 #include "platform/soup/soup_streaming_http.h"
 #include "sse/stream_command.h"
@@ -22,22 +23,6 @@ using testing::Script;
 using testing::SseTestServer;
 using Clock = std::chrono::steady_clock;
 
-class GlibTasks final : public TaskRunner {
- public:
-  void post_main(std::function<void()> task) override {
-    auto* boxed = new std::function<void()>(std::move(task));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
-  void spawn_blocking(std::function<void()> task) override {
-    std::thread(std::move(task)).detach();
-  }
-};
 
 class RecordingSink final : public EventSink {
  public:
@@ -100,7 +85,7 @@ class SseHttpTest : public ::testing::Test {
 
   SoupStreamingHttpClient http_;
   RecordingSink sink_;
-  GlibTasks tasks_;
+  GlibTaskRunner tasks_;
   ShellServices services_;
   CommandTable table_;
 };

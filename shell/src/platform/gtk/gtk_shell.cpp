@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 #include "app/startup.h"
 #include "assets/asset_server.h"
@@ -576,19 +575,10 @@ void GtkShell::send(const ChannelRef& channel, const Json& message) {
                        {"payload", message}});
 }
 
-void GtkShell::post_main(std::function<void()> task) {
-  auto* boxed = new std::function<void()>(std::move(task));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+void GtkShell::post_main(std::function<void()> task) { tasks_.post_main(std::move(task)); }
 
 void GtkShell::spawn_blocking(std::function<void()> task) {
-  std::thread(std::move(task)).detach();
+  tasks_.spawn_blocking(std::move(task));
 }
 
 void GtkShell::handle_page_message(GtkWebWindow& window, const std::string& message,

@@ -17,6 +17,7 @@
 #include "assets/asset_table.h"
 #include "bridge/channel.h"
 #include "bridge/command_table.h"
+#include "platform/gtk/glib_task_runner.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/main_thread.h"
 #include "platform/window_system.h"
@@ -160,6 +161,7 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   const CommandTable* commands_ = nullptr;
   ShellServices* services_ = nullptr;
   GMainLoop* loop_ = nullptr;
+  GlibTaskRunner tasks_;
   std::optional<int> exit_code_;
   std::vector<std::string> restart_argv_;
 };
