@@ -178,6 +178,21 @@ TEST_F(HotKeysTest, AltCGeneratesAndIsNoTap) {
   EXPECT_TRUE(harness_.wait_for_events("main", "floater-option-tap", 1));
 }
 
+TEST_F(HotKeysTest, HoldingAltCGeneratesForEveryRepeatUntilCIsReleased) {
+  xdotool({"keydown", "alt"});
+  xdotool({"keydown", "c"});
+  // The keyboard's auto-repeat presses C again and again while it is held.
+  ASSERT_TRUE(harness_.wait_for_events("main", "floater-generate", 3, 5s));
+  xdotool({"keyup", "c"});
+  pump_for(200ms);
+  std::size_t after_release = count("floater-generate");
+  pump_for(400ms);
+  EXPECT_EQ(count("floater-generate"), after_release) << "repeats go on after C was released";
+  xdotool({"keyup", "alt"});
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(count("floater-option-tap"), 0u);
+}
+
 TEST_F(HotKeysTest, CombinationHeldByAnotherClientIsRefusedAndAGoodUpdateRestoresTheRest) {
   OtherClient other;
   ASSERT_TRUE(other.grab(XK_g, ControlMask | Mod1Mask));

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_key_monitor.h"
 
 #include <X11/XKBlib.h>
+#include <glib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -17,6 +18,7 @@ Result<std::unique_ptr<X11KeyMonitor>> X11KeyMonitor::open(const char* display_n
 }
 
 X11KeyMonitor::~X11KeyMonitor() {
+  stop_repeating();
   if (source_) {
     g_source_destroy(source_);
     g_source_unref(source_);
@@ -70,10 +72,52 @@ void X11KeyMonitor::handle_event(XEvent& event) {
     KeyEvent key_event{classify(keycode), pressed, pressed && down_[keycode]};
     down_[keycode] = pressed;
     XFreeEventData(display_, cookie);
+    if (key_event.key == MonitoredKey::kC) {
+      // A server that reports repeats itself needs no played ones.
+      if (pressed && !key_event.repeat) {
+        start_repeating(keycode);
+      } else {
+        stop_repeating();
+      }
+    }
     if (handler_) handler_(key_event);
     return;
   }
   XFreeEventData(display_, cookie);
+}
+
+void X11KeyMonitor::start_repeating(unsigned int keycode) {
+  stop_repeating();
+  XKeyboardState keyboard;
+  XGetKeyboardControl(display_, &keyboard);
+  bool key_repeats = keyboard.auto_repeats[keycode / 8] & (1u << (keycode % 8));
+  if (!keyboard.global_auto_repeat || !key_repeats) return;
+  unsigned int delay_ms = 0, interval_ms = 0;
+  if (!XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay_ms, &interval_ms) || delay_ms == 0 ||
+      interval_ms == 0) {
+    return;
+  }
+  repeat_keycode_ = keycode;
+  repeat_interval_ms_ = interval_ms;
+  repeat_source_ = g_timeout_add(delay_ms, reinterpret_cast<GSourceFunc>(repeat_cb), this);
+}
+
+void X11KeyMonitor::stop_repeating() {
+  if (repeat_source_ != 0) g_source_remove(repeat_source_);
+  repeat_source_ = 0;
+}
+
+int X11KeyMonitor::repeat_cb(void* data) {
+  auto* self = static_cast<X11KeyMonitor*>(data);
+  if (!self->down_[self->repeat_keycode_]) {
+    self->repeat_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (self->handler_) self->handler_(KeyEvent{MonitoredKey::kC, true, true});
+  // After the first repeat the interval applies; re-arm with it.
+  self->repeat_source_ =
+      g_timeout_add(self->repeat_interval_ms_, reinterpret_cast<GSourceFunc>(repeat_cb), self);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace qf

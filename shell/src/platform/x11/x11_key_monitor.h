@@ -26,6 +26,12 @@ class X11KeyMonitor final : public KeyMonitor {
   explicit X11KeyMonitor(Display* display) : display_(display) {}
   void handle_event(XEvent& event);
   MonitoredKey classify(unsigned int keycode) const;
+  // Raw events carry no auto-repeat, while the focused application does see repeated presses of
+  // a held key. For the C key (the only one whose repeats produce output) the repeats are played
+  // at the server's own auto-repeat delay and interval while the key stays down.
+  void start_repeating(unsigned int keycode);
+  void stop_repeating();
+  static int repeat_cb(void* self);
 
   Display* display_;
   int xi_opcode_ = 0;
@@ -33,6 +39,9 @@ class X11KeyMonitor final : public KeyMonitor {
   KeyEventHandler handler_;
   // Keys seen down: a raw press of a key already down is the keyboard's auto-repeat.
   std::bitset<256> down_;
+  unsigned int repeat_source_ = 0;
+  unsigned int repeat_keycode_ = 0;
+  unsigned int repeat_interval_ms_ = 0;
 };
 
 }  // namespace qf
