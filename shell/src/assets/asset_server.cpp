@@ -90,7 +90,9 @@ AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view
                           const std::string& csp) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   if (path.empty() || path == "/") path = kEntryDocument;
-  std::string normalized = path.front() == '/' ? std::string(path) : "/" + std::string(path);
+  std::string normalized;
+  if (path.front() != '/') normalized += '/';
+  normalized += path;
   if (normalized.find("/../") != std::string::npos || normalized.ends_with("/..")) {
     return not_found(path);
   }
