@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "bridge/command_table.h"
-#include "hotkeys/hotkey_spec.h"
+#include "hotkeys/key_combination.h"
 #include "platform/hotkey_service.h"
 
 namespace qf {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "base/result.h"
-#include "hotkeys/hotkey_spec.h"
+#include "hotkeys/key_combination.h"
 
 namespace qf {
 

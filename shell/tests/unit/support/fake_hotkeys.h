@@ -9,7 +9,7 @@
 
 #include "app/config.h"
 #include "bridge/command_table.h"
-#include "hotkeys/hotkey_spec.h"
+#include "hotkeys/key_combination.h"
 #include "platform/hotkey_service.h"
 #include "platform/key_monitor.h"
 #include "platform/main_thread.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "hotkeys/hotkey_spec.h"
+#include "hotkeys/key_combination.h"
 
 namespace qf {
 namespace {

@@ -1,4 +1,4 @@
-#include "hotkeys/hotkey_spec.h"
+#include "hotkeys/key_combination.h"
 
 #include <iterator>
 #include <utility>
