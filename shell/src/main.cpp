@@ -1,3 +1,5 @@
 #include "platform/gtk/gtk_app.h"
 
-int main(int argc, char** argv) { return qf::run(argc, argv); }
+int main(int argc, char** argv) {
+  return qf::run(argc, argv);
+}

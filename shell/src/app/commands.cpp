@@ -42,7 +42,8 @@ Result<EmitParams> parse_emit(const Args& args, bool with_target) {
   if (!valid_event_name(event.value())) {
     return Error{argument_error(args.command(), "event",
                                 "event names may only contain letters, digits, '-', '/', ':' and "
-                                "'_', got \"" + event.value() + "\"")};
+                                "'_', got \"" +
+                                    event.value() + "\"")};
   }
   EmitParams params{event.value(), args.value_or_null("payload"), {}};
   if (with_target) {
@@ -73,8 +74,12 @@ void add_window_query(CommandTable& table, const std::string& name, const std::s
                            });
 }
 
-Json position_json(const Position& p) { return Json{{"x", p.x}, {"y", p.y}}; }
-Json size_json(const Size& s) { return Json{{"width", s.width}, {"height", s.height}}; }
+Json position_json(const Position& p) {
+  return Json{{"x", p.x}, {"y", p.y}};
+}
+Json size_json(const Size& s) {
+  return Json{{"width", s.width}, {"height", s.height}};
+}
 
 }  // namespace
 
@@ -118,10 +123,9 @@ void register_app_commands(CommandTable& table) {
       });
 
   // The reply is deliberately never sent: the process is replaced before it could matter.
-  table.add_async<NoParams>("restart_app", no_params,
-                            [](NoParams&&, CommandContext& ctx, Reply) {
-                              ctx.services.windows->restart();
-                            });
+  table.add_async<NoParams>("restart_app", no_params, [](NoParams&&, CommandContext& ctx, Reply) {
+    ctx.services.windows->restart();
+  });
 
   struct OpenReportParams {
     std::int32_t report_id;
@@ -147,8 +151,8 @@ void register_app_commands(CommandTable& table) {
         if (auto focused = window->set_focus(); !focused) return focused.error();
         if (auto restored = window->unminimize(); !restored) return restored.error();
         OpenReportPayload payload{p.report_id, p.open_validation};
-        if (auto sent = ctx.services.events->emit_all("open-report-with-validation",
-                                                      payload.to_json());
+        if (auto sent =
+                ctx.services.events->emit_all("open-report-with-validation", payload.to_json());
             !sent) {
           return sent.error();
         }
@@ -186,19 +190,21 @@ void register_core_operations(CommandTable& table, const ShellConfig& config) {
                              return Json(nullptr);
                            });
 
-  add_window_query<Position>(table, "core:window|inner_position",
-                             "core:window:allow-inner-position",
-                             [](Window& w) { return w.inner_position(); }, position_json);
-  add_window_query<Position>(table, "core:window|outer_position",
-                             "core:window:allow-outer-position",
-                             [](Window& w) { return w.outer_position(); }, position_json);
-  add_window_query<Size>(table, "core:window|inner_size", "core:window:allow-inner-size",
-                         [](Window& w) { return w.inner_size(); }, size_json);
-  add_window_query<Size>(table, "core:window|outer_size", "core:window:allow-outer-size",
-                         [](Window& w) { return w.outer_size(); }, size_json);
-  add_window_query<double>(table, "core:window|scale_factor", "core:window:allow-scale-factor",
-                           [](Window& w) { return w.scale_factor(); },
-                           [](double v) { return Json(v); });
+  add_window_query<Position>(
+      table, "core:window|inner_position", "core:window:allow-inner-position",
+      [](Window& w) { return w.inner_position(); }, position_json);
+  add_window_query<Position>(
+      table, "core:window|outer_position", "core:window:allow-outer-position",
+      [](Window& w) { return w.outer_position(); }, position_json);
+  add_window_query<Size>(
+      table, "core:window|inner_size", "core:window:allow-inner-size",
+      [](Window& w) { return w.inner_size(); }, size_json);
+  add_window_query<Size>(
+      table, "core:window|outer_size", "core:window:allow-outer-size",
+      [](Window& w) { return w.outer_size(); }, size_json);
+  add_window_query<double>(
+      table, "core:window|scale_factor", "core:window:allow-scale-factor",
+      [](Window& w) { return w.scale_factor(); }, [](double v) { return Json(v); });
   using BoolQuery = Result<bool> (Window::*)() const;
   const std::pair<const char*, BoolQuery> flags[] = {
       {"is_visible", &Window::is_visible},     {"is_minimized", &Window::is_minimized},
@@ -207,26 +213,24 @@ void register_core_operations(CommandTable& table, const ShellConfig& config) {
   for (const auto& [name, query] : flags) {
     std::string permission = std::string("core:window:allow-") + name;
     std::replace(permission.begin(), permission.end(), '_', '-');
-    add_window_query<bool>(table, std::string("core:window|") + name, permission,
-                           [query](Window& w) { return (w.*query)(); },
-                           [](bool v) { return Json(v); });
+    add_window_query<bool>(
+        table, std::string("core:window|") + name, permission,
+        [query](Window& w) { return (w.*query)(); }, [](bool v) { return Json(v); });
   }
-  add_window_query<std::string>(table, "core:window|title", "core:window:allow-title",
-                                [](Window& w) { return w.title(); },
-                                [](const std::string& v) { return Json(v); });
-  add_window_query<std::optional<Monitor>>(table, "core:window|current_monitor",
-                                           "core:window:allow-current-monitor",
-                                           [](Window& w) { return w.current_monitor(); },
-                                           optional_monitor_json);
+  add_window_query<std::string>(
+      table, "core:window|title", "core:window:allow-title", [](Window& w) { return w.title(); },
+      [](const std::string& v) { return Json(v); });
+  add_window_query<std::optional<Monitor>>(
+      table, "core:window|current_monitor", "core:window:allow-current-monitor",
+      [](Window& w) { return w.current_monitor(); }, optional_monitor_json);
   table.add_core<NoParams>("core:window|primary_monitor", "core:window:allow-primary-monitor",
                            no_params, [](NoParams&, CommandContext& ctx) -> Result<Json> {
                              auto monitor = ctx.services.windows->primary_monitor();
                              if (!monitor) return monitor.error();
                              return optional_monitor_json(monitor.value());
                            });
-  table.add_core<NoParams>("core:window|available_monitors",
-                           "core:window:allow-available-monitors", no_params,
-                           [](NoParams&, CommandContext& ctx) -> Result<Json> {
+  table.add_core<NoParams>("core:window|available_monitors", "core:window:allow-available-monitors",
+                           no_params, [](NoParams&, CommandContext& ctx) -> Result<Json> {
                              auto monitors = ctx.services.windows->available_monitors();
                              if (!monitors) return monitors.error();
                              Json list = Json::array();
@@ -260,18 +264,16 @@ void register_core_operations(CommandTable& table, const ShellConfig& config) {
                              return Json(nullptr);
                            });
 
-  const std::pair<const char*, std::string> app_info[] = {
-      {"name", config.product_name},
-      {"version", config.version},
-      {"identifier", config.identifier},
-      {"bundle_type", "deb"}};
+  const std::pair<const char*, std::string> app_info[] = {{"name", config.product_name},
+                                                          {"version", config.version},
+                                                          {"identifier", config.identifier},
+                                                          {"bundle_type", "deb"}};
   for (const auto& [name, value] : app_info) {
     std::string permission = std::string("core:app:allow-") + name;
     std::replace(permission.begin(), permission.end(), '_', '-');
-    table.add_core<NoParams>(std::string("core:app|") + name, permission, no_params,
-                             [value](NoParams&, CommandContext&) -> Result<Json> {
-                               return Json(value);
-                             });
+    table.add_core<NoParams>(
+        std::string("core:app|") + name, permission, no_params,
+        [value](NoParams&, CommandContext&) -> Result<Json> { return Json(value); });
   }
 }
 

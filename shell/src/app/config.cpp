@@ -35,8 +35,8 @@ const std::vector<std::string>& granted_permissions() {
       "core:window:allow-available-monitors", "core:window:allow-scale-factor",
       "core:window:allow-is-visible", "core:window:allow-is-minimized",
       "core:window:allow-is-maximized", "core:window:allow-is-focused",
-      "core:window:allow-is-decorated", "core:window:allow-is-resizable",
-      "core:window:allow-title", "core:window:allow-theme",
+      "core:window:allow-is-decorated", "core:window:allow-is-resizable", "core:window:allow-title",
+      "core:window:allow-theme",
       // Web views.
       "core:webview:allow-webview-position", "core:webview:allow-webview-size",
       "core:webview:allow-get-all-webviews", "core:webview:allow-internal-toggle-devtools",

@@ -1,9 +1,9 @@
 #include "app/commands.h"
 #include "floater/commands.h"
-#include "sse/stream_command.h"
 #include "hotkeys/shortcuts.h"
 #include "option_monitor/option_monitor.h"
 #include "permissions/permissions.h"
+#include "sse/stream_command.h"
 
 namespace qf {
 

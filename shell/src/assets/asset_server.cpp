@@ -58,7 +58,8 @@ std::string content_type_for(std::string_view path) {
       {"wav", "audio/wav"},
   }};
   std::string ext(extension_of(path));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   for (const auto& [known, type] : kTypes) {
     if (ext == known) return std::string(type);
   }

@@ -117,7 +117,8 @@ Result<std::vector<std::string>> Args::string_array(const char* key) const {
   auto found = lookup(key);
   if (!found) return found.error();
   const Json& value = *found.value();
-  if (!value.is_array()) return invalid(key, "expected an array of strings, got " + describe(value));
+  if (!value.is_array())
+    return invalid(key, "expected an array of strings, got " + describe(value));
   std::vector<std::string> items;
   items.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {

@@ -26,7 +26,7 @@ class EventSink {
   virtual Outcome emit_all(const std::string& event, const Json& payload) = 0;
   // Sends `payload` to listeners of `event` in the window labelled `label` only.
   virtual Outcome emit_to(const std::string& label, const std::string& event,
-                         const Json& payload) = 0;
+                          const Json& payload) = 0;
   // Sends the next message of a channel. Messages of one channel arrive in the order sent;
   // messages for a page that has gone away are dropped.
   virtual void send(const ChannelRef& channel, const Json& message) = 0;

@@ -62,7 +62,7 @@ class CommandTable {
                 std::function<Result<Json>(Params&, CommandContext&)> body) {
     add(std::move(name), Mode::kSync,
         [parse = std::move(parse), body = std::move(body)](const Args& args, CommandContext& ctx,
-                                                          Reply reply) {
+                                                           Reply reply) {
           auto params = parse(args);
           if (!params) return reply(params.error());
           reply(body(params.value(), ctx));
@@ -75,7 +75,7 @@ class CommandTable {
                  std::function<void(Params&&, CommandContext&, Reply)> body) {
     add(std::move(name), Mode::kAsync,
         [parse = std::move(parse), body = std::move(body)](const Args& args, CommandContext& ctx,
-                                                          Reply reply) {
+                                                           Reply reply) {
           auto params = parse(args);
           if (!params) return reply(params.error());
           body(std::move(params.value()), ctx, std::move(reply));
@@ -104,8 +104,7 @@ class CommandTable {
 
   // Decodes one page message {"cmd": name, "args": {...}} and dispatches it.
   void dispatch_message(const std::string& message, const std::string& window_label,
-                        const Capability& capability, ShellServices& services,
-                        Reply reply) const;
+                        const Capability& capability, ShellServices& services, Reply reply) const;
 
  private:
   using Invoker = std::function<void(const Args&, CommandContext&, Reply)>;
@@ -121,6 +120,8 @@ class CommandTable {
 
 // The parse function of a command without arguments.
 struct NoParams {};
-inline Result<NoParams> no_params(const Args&) { return NoParams{}; }
+inline Result<NoParams> no_params(const Args&) {
+  return NoParams{};
+}
 
 }  // namespace qf

@@ -13,16 +13,17 @@
 namespace qf {
 
 // Every key-code name the page may choose, in the page's own KeyboardEvent.code spelling.
-#define QF_HOTKEY_CODES(X)                                                                        \
-  X(KeyA)                                                                                         \
-  X(KeyB) X(KeyC) X(KeyD) X(KeyE) X(KeyF) X(KeyG) X(KeyH) X(KeyI) X(KeyJ) X(KeyK) X(KeyL) X(KeyM) \
-      X(KeyN) X(KeyO) X(KeyP) X(KeyQ) X(KeyR) X(KeyS) X(KeyT) X(KeyU) X(KeyV) X(KeyW) X(KeyX)     \
-          X(KeyY) X(KeyZ) X(Digit0) X(Digit1) X(Digit2) X(Digit3) X(Digit4) X(Digit5) X(Digit6)   \
-              X(Digit7) X(Digit8) X(Digit9) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) \
-                  X(F10) X(F11) X(F12) X(Space) X(Enter) X(Tab) X(Escape) X(Backspace) X(ArrowUp) \
-                      X(ArrowDown) X(ArrowLeft) X(ArrowRight) X(Comma) X(Period) X(Slash)         \
-                          X(Semicolon) X(Quote) X(Minus) X(Equal) X(Backquote) X(Backslash)       \
-                              X(BracketLeft) X(BracketRight)
+// The table is laid out by hand.
+// clang-format off
+#define QF_HOTKEY_CODES(X)                                                                      \
+  X(KeyA) X(KeyB) X(KeyC) X(KeyD) X(KeyE) X(KeyF) X(KeyG) X(KeyH) X(KeyI) X(KeyJ) X(KeyK)      \
+  X(KeyL) X(KeyM) X(KeyN) X(KeyO) X(KeyP) X(KeyQ) X(KeyR) X(KeyS) X(KeyT) X(KeyU) X(KeyV)      \
+  X(KeyW) X(KeyX) X(KeyY) X(KeyZ) X(Digit0) X(Digit1) X(Digit2) X(Digit3) X(Digit4) X(Digit5)  \
+  X(Digit6) X(Digit7) X(Digit8) X(Digit9) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8)      \
+  X(F9) X(F10) X(F11) X(F12) X(Space) X(Enter) X(Tab) X(Escape) X(Backspace) X(ArrowUp)        \
+  X(ArrowDown) X(ArrowLeft) X(ArrowRight) X(Comma) X(Period) X(Slash) X(Semicolon) X(Quote)    \
+  X(Minus) X(Equal) X(Backquote) X(Backslash) X(BracketLeft) X(BracketRight)
+// clang-format on
 
 // The non-modifier key of a hot key. Enumerators carry the page's names unchanged.
 enum class KeyCode : std::uint16_t {

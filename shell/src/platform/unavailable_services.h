@@ -21,9 +21,7 @@ class UnavailableHotKeyService final : public HotKeyService {
 
 class UnavailableKeyMonitor final : public KeyMonitor {
  public:
-  Outcome install(KeyEventHandler) override {
-    return Error{"the key monitor is not available"};
-  }
+  Outcome install(KeyEventHandler) override { return Error{"the key monitor is not available"}; }
   bool installed() const override { return false; }
 };
 

@@ -42,7 +42,8 @@ TEST_F(BridgeTest, PageLoadsFromEmbeddedAssetsAndGreetsThroughTheBridge) {
 
   // The page itself calls greet at start and shows the answer in its status line.
   ASSERT_TRUE(pump_until([&] {
-    auto status = harness_.eval("main", "return document.querySelector('[role=status]').dataset.state;");
+    auto status =
+        harness_.eval("main", "return document.querySelector('[role=status]').dataset.state;");
     return status && status.value() == "ok";
   }));
   auto text = harness_.eval("main", "return document.querySelector('[role=status]').textContent;");
@@ -62,9 +63,14 @@ TEST_F(BridgeTest, CommandsAnswerWithValuesOrOneErrorText) {
       {"greet", Json::object(), false, "invalid args `name` for command `greet`"},
       {"greet", {{"name", 7}}, false, "expected a string"},
       {"no_such_command", Json::object(), false, "command no_such_command not found"},
-      {"open_main_window_with_report", {{"reportId", 2147483648LL}, {"openValidation", false}},
-       false, "invalid args `reportId`"},
-      {"core:window|set_size", {{"width", 10}, {"height", 10}}, false, "not allowed on window `main`"},
+      {"open_main_window_with_report",
+       {{"reportId", 2147483648LL}, {"openValidation", false}},
+       false,
+       "invalid args `reportId`"},
+      {"core:window|set_size",
+       {{"width", 10}, {"height", 10}},
+       false,
+       "not allowed on window `main`"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args.dump());
@@ -163,9 +169,9 @@ TEST_F(BridgeTest, OpenMainWindowWithReportRestoresTheWindowAndSendsThePayload) 
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_TRUE(call.value.is_null());
   ASSERT_TRUE(harness_.wait_for_events("main", "open-report-with-validation", 1));
-  auto payload = harness_.eval(
-      "main", "return JSON.stringify(window.__qfRecorded.find("
-              "(m) => m.event === 'open-report-with-validation').payload);");
+  auto payload = harness_.eval("main",
+                               "return JSON.stringify(window.__qfRecorded.find("
+                               "(m) => m.event === 'open-report-with-validation').payload);");
   EXPECT_EQ(payload.value(), R"({"report_id":42,"open_validation":true})");
   EXPECT_TRUE(pump_until([&] { return !main_window->is_minimized().value_or(true); }, 5s));
 }

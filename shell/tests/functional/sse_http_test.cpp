@@ -23,7 +23,6 @@ using testing::Script;
 using testing::SseTestServer;
 using Clock = std::chrono::steady_clock;
 
-
 class RecordingSink final : public EventSink {
  public:
   Outcome emit_all(const std::string&, const Json&) override { return {}; }

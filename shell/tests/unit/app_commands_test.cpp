@@ -47,13 +47,14 @@ TEST_F(AppCommandsTest, LogToTerminalWritesEachMessageAsOneLine) {
 TEST_F(AppCommandsTest, OpenMainWindowFocusesRestoresThenEmitsThePayload) {
   shell_.windows.add("floater");
   shell_.windows.add("main");
-  auto answer = call("open_main_window_with_report", {{"reportId", -7}, {"openValidation", true}},
-                     "floater");
+  auto answer =
+      call("open_main_window_with_report", {{"reportId", -7}, {"openValidation", true}}, "floater");
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_TRUE(answer.value().is_null());
-  EXPECT_EQ(shell_.log, (std::vector<std::string>{
-                           "main.set_focus", "main.unminimize",
-                           R"(emit open-report-with-validation {"report_id":-7,"open_validation":true})"}));
+  EXPECT_EQ(shell_.log,
+            (std::vector<std::string>{
+                "main.set_focus", "main.unminimize",
+                R"(emit open-report-with-validation {"report_id":-7,"open_validation":true})"}));
 }
 
 TEST_F(AppCommandsTest, OpenMainWindowFallsBackToAnyWindowOrFails) {
@@ -83,12 +84,13 @@ TEST_F(AppCommandsTest, OpenMainWindowStopsAtTheFirstFailingStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     shell_.log.clear();
-    auto& main = shell_.windows.fake("main") ? *shell_.windows.fake("main")
-                                              : shell_.windows.add("main");
+    auto& main =
+        shell_.windows.fake("main") ? *shell_.windows.fake("main") : shell_.windows.add("main");
     main.failures.clear();
     if (!c.fail_on.empty()) main.failures[c.fail_on] = c.fail_on + " refused";
     shell_.events.fail = c.fail_emit;
-    auto answer = call("open_main_window_with_report", {{"reportId", 3}, {"openValidation", false}});
+    auto answer =
+        call("open_main_window_with_report", {{"reportId", 3}, {"openValidation", false}});
     EXPECT_EQ(answer.error().message, c.error);
     EXPECT_EQ(shell_.log.size(), c.steps);
   }
@@ -96,8 +98,7 @@ TEST_F(AppCommandsTest, OpenMainWindowStopsAtTheFirstFailingStep) {
 
 TEST_F(AppCommandsTest, OpenReportPayloadKeepsItsKeyOrder) {
   const OpenReportPayload payload{2147483647, false};
-  EXPECT_EQ(payload.to_json().dump(),
-            R"({"report_id":2147483647,"open_validation":false})");
+  EXPECT_EQ(payload.to_json().dump(), R"({"report_id":2147483647,"open_validation":false})");
 }
 
 TEST_F(AppCommandsTest, RestartAsksTheWindowShellAndNeverAnswers) {

@@ -66,7 +66,8 @@ TEST_F(AssetServerTest, ServesFilesRoutesAndMissingFiles) {
       {"/assets/icon.svg", 200, "image/svg+xml", texts_[3]},
       {"/assets/missing.js", 404, "text/plain; charset=utf-8", "Not found: /assets/missing.js"},
       {"/favicon.ico", 404, "text/plain; charset=utf-8", "Not found: /favicon.ico"},
-      {"/assets/../index.html", 404, "text/plain; charset=utf-8", "Not found: /assets/../index.html"},
+      {"/assets/../index.html", 404, "text/plain; charset=utf-8",
+       "Not found: /assets/../index.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);

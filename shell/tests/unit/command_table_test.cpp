@@ -32,10 +32,11 @@ Result<Named> parse_name(const Args& args) {
 class CommandTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    table_.add_sync<Named>("echo", parse_name, [this](Named& p, CommandContext& ctx) -> Result<Json> {
-      ++body_runs_;
-      return Json{{"name", p.name}, {"window", ctx.window_label}};
-    });
+    table_.add_sync<Named>("echo", parse_name,
+                           [this](Named& p, CommandContext& ctx) -> Result<Json> {
+                             ++body_runs_;
+                             return Json{{"name", p.name}, {"window", ctx.window_label}};
+                           });
     table_.add_async<Named>("later", parse_name, [this](Named&& p, CommandContext&, Reply reply) {
       pending_.push_back([reply, p] { reply(Json(p.name)); });
     });
@@ -96,7 +97,8 @@ TEST_F(CommandTableTest, CoreOperationsNeedTheWindowsCapability) {
   const Case cases[] = {
       {"main", capability_, ""},
       {"floater", capability_, ""},
-      {"other", capability_, "core:thing|read not allowed on window `other`: no capability applies"},
+      {"other", capability_,
+       "core:thing|read not allowed on window `other`: no capability applies"},
       {"main", capability_for({"main"}, {}),
        "core:thing|read not allowed on window `main`: permission core:thing:allow-read is not "
        "granted"},

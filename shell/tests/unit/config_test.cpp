@@ -42,9 +42,9 @@ TEST(ShellConfigTest, CompiledInValues) {
 TEST(ShellConfigTest, CapabilityGrantsQueriesButNoWindowChanges) {
   const Capability capability = build_shell_config("h.example").value().capability;
   for (const char* granted :
-       {"core:event:allow-emit", "core:window:allow-start-dragging",
-        "core:window:allow-inner-size", "core:window:allow-scale-factor",
-        "global-shortcut:allow-register", "opener:allow-open-url", "http:allow-fetch"}) {
+       {"core:event:allow-emit", "core:window:allow-start-dragging", "core:window:allow-inner-size",
+        "core:window:allow-scale-factor", "global-shortcut:allow-register", "opener:allow-open-url",
+        "http:allow-fetch"}) {
     EXPECT_TRUE(capability.grants(granted)) << granted;
   }
   for (const char* refused : {"core:window:allow-set-size", "core:window:allow-close",
@@ -77,14 +77,13 @@ TEST(ShellConfigTest, BuildsOnItsOwnThreadAndReportsFailures) {
   EXPECT_TRUE(built->ok());
   EXPECT_GT(used_stack, 0u);
 
-  auto failed = build_on_thread([] { return Result<ShellConfig>(Error{"broken"}); },
-                                kConfigThreadStack);
+  auto failed =
+      build_on_thread([] { return Result<ShellConfig>(Error{"broken"}); }, kConfigThreadStack);
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(failed->error().message, "broken");
 
   // A stack that cannot be had means the thread cannot be created at all.
-  auto impossible = build_on_thread([] { return build_shell_config("h.example"); },
-                                    SIZE_MAX / 2);
+  auto impossible = build_on_thread([] { return build_shell_config("h.example"); }, SIZE_MAX / 2);
   EXPECT_FALSE(impossible.has_value());
 }
 

@@ -46,9 +46,11 @@ TEST_F(StartupTest, EveryFailureIsAWarningAndTheNextStepStillRuns) {
   run_startup_hook(services_);
   EXPECT_EQ(hotkeys_.log.size(), 4u);
   const std::string err = err_.str();
-  EXPECT_NE(err.find("Warning: Failed to unregister existing shortcuts: the X connection is gone\n"),
-            std::string::npos);
-  EXPECT_NE(err.find("Shift+KeyX is already taken by another application\nThe app will continue without the global "
+  EXPECT_NE(
+      err.find("Warning: Failed to unregister existing shortcuts: the X connection is gone\n"),
+      std::string::npos);
+  EXPECT_NE(err.find("Shift+KeyX is already taken by another application\nThe app will continue "
+                     "without the global "
                      "hotkey. You can still use the floater from the main window.\n"),
             std::string::npos);
   EXPECT_NE(err.find(kInstalledLine), std::string::npos);

@@ -15,7 +15,9 @@ class GObjectPtr {
   // Takes over a reference the caller owns (a "transfer full" return value).
   static GObjectPtr adopt(T* ptr) { return GObjectPtr(ptr); }
   // Takes a new reference to an object owned elsewhere.
-  static GObjectPtr ref(T* ptr) { return GObjectPtr(ptr ? static_cast<T*>(g_object_ref(ptr)) : nullptr); }
+  static GObjectPtr ref(T* ptr) {
+    return GObjectPtr(ptr ? static_cast<T*>(g_object_ref(ptr)) : nullptr);
+  }
 
   GObjectPtr(const GObjectPtr& other) : ptr_(other.ptr_) {
     if (ptr_) g_object_ref(ptr_);

@@ -34,7 +34,9 @@ GtkApp::GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::o
   });
 }
 
-GtkApp::~GtkApp() { shell_.attach(nullptr, nullptr); }
+GtkApp::~GtkApp() {
+  shell_.attach(nullptr, nullptr);
+}
 
 void GtkApp::start() {
   for (const WindowSpec& spec : shell_.config().windows) {

@@ -575,7 +575,9 @@ void GtkShell::send(const ChannelRef& channel, const Json& message) {
                        {"payload", message}});
 }
 
-void GtkShell::post_main(std::function<void()> task) { tasks_.post_main(std::move(task)); }
+void GtkShell::post_main(std::function<void()> task) {
+  tasks_.post_main(std::move(task));
+}
 
 void GtkShell::spawn_blocking(std::function<void()> task) {
   tasks_.spawn_blocking(std::move(task));

@@ -1,11 +1,11 @@
 #include "platform/x11/x11_key_monitor.h"
 
 #include <X11/XKBlib.h>
-#include <glib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <glib.h>
 
 #include "platform/x11/x_event_source.h"
 

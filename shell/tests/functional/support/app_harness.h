@@ -36,8 +36,7 @@ inline void init_gtk_or_exit(int* argc, char*** argv) {
 }
 
 // Runs the main loop until `done` holds or `timeout` passes; returns whether it held.
-inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = 15s) {
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -244,9 +243,9 @@ class AppHarness {
 
 // The main() of a functional test executable: GTK first, then the tests. Listing the tests (as
 // the build does to discover them) needs no display.
-#define QF_FUNCTIONAL_TEST_MAIN()                                          \
-  int main(int argc, char** argv) {                                        \
-    ::testing::InitGoogleTest(&argc, argv);                                \
+#define QF_FUNCTIONAL_TEST_MAIN()                                                 \
+  int main(int argc, char** argv) {                                               \
+    ::testing::InitGoogleTest(&argc, argv);                                       \
     if (!GTEST_FLAG_GET(list_tests)) qf::testing::init_gtk_or_exit(&argc, &argv); \
-    return RUN_ALL_TESTS();                                                \
+    return RUN_ALL_TESTS();                                                       \
   }
