@@ -68,8 +68,8 @@ Result<Json> create_floater(ShellServices& services, bool expand) {
   Size points = expand ? EXPANDED_SIZE_POINTS : COLLAPSED_SIZE_POINTS;
   // Created hidden: the panel flags are set before the window system first sees it, and it
   // appears only once it sits at its place.
-  WindowSpec spec{FLOATER_LABEL, FLOATER_ROUTE, "Floater", points, std::nullopt, false};
-  auto created = windows.create_window(spec);
+  WindowSpec window_spec{FLOATER_LABEL, FLOATER_ROUTE, "Floater", points, std::nullopt, false};
+  auto created = windows.create_window(window_spec);
   if (!created) return prefixed_error("Failed to create floater window:", created.error().message);
   Window& window = *created.value();
 

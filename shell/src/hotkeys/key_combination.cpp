@@ -45,14 +45,14 @@ std::optional<std::uint32_t> parse_modifier(std::string_view name) {
   return std::nullopt;
 }
 
-std::string describe_hotkey(const HotKeySpec& spec) {
+std::string describe_hotkey(const HotKeySpec& combo) {
   std::string text;
   const std::pair<std::uint32_t, const char*> parts[] = {
       {kModControl, "Control+"}, {kModAlt, "Alt+"}, {kModShift, "Shift+"}, {kModSuper, "Super+"}};
   for (const auto& [bit, label] : parts) {
-    if (spec.modifiers & bit) text += label;
+    if (combo.modifiers & bit) text += label;
   }
-  text += key_code_name(spec.key);
+  text += key_code_name(combo.key);
   return text;
 }
 

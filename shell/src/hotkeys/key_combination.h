@@ -1,5 +1,5 @@
 // Global hot-key combinations as the page names them: key-code names, modifier names and the
-// spec that the hot-key service registers.
+// combo that the hot-key service registers.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ enum class KeyCode : std::uint16_t {
 #undef QF_HOTKEY_ENUM
 };
 
-// Modifier bits of a hot key. META only exists while the page's names are read: a spec always
+// Modifier bits of a hot key. META only exists while the page's names are read: a combo always
 // carries SUPER instead, because both name the same key.
 enum HotKeyModifier : std::uint32_t {
   kModAlt = 1,
@@ -49,7 +49,7 @@ struct HotKeySpec {
   KeyCode key = KeyCode::KeyA;
   std::uint32_t id = 0;
 
-  // Builds a spec, replacing a META bit by SUPER.
+  // Builds a combo, replacing a META bit by SUPER.
   static HotKeySpec make(std::uint32_t modifiers, KeyCode key);
   bool operator==(const HotKeySpec&) const = default;
 };
@@ -61,9 +61,9 @@ std::string_view key_code_name(KeyCode key);
 // The bit for a modifier name ("ALT", "CONTROL", "META", "SHIFT", "SUPER"), or nothing.
 std::optional<std::uint32_t> parse_modifier(std::string_view name);
 // A readable form such as "Shift+KeyX" for diagnostics and error texts.
-std::string describe_hotkey(const HotKeySpec& spec);
+std::string describe_hotkey(const HotKeySpec& combo);
 
-// Builds a spec from the page's arguments. The code is checked before any modifier:
+// Builds a combo from the page's arguments. The code is checked before any modifier:
 // "Invalid key code: <code>", then "Unknown modifier: <name>" for the first unknown name.
 Result<HotKeySpec> build_hotkey_spec(const std::vector<std::string>& modifiers,
                                      const std::string& code);

@@ -11,7 +11,7 @@ namespace {
 
 struct PttSlot {
   std::shared_mutex lock;
-  std::optional<HotKeySpec> spec;
+  std::optional<HotKeySpec> combo;
 };
 
 // Created empty on first use; the handler reads it for every press.
@@ -34,24 +34,24 @@ HotKeySpec default_ptt_hotkey() {
 
 std::optional<HotKeySpec> current_ptt_shortcut() {
   std::shared_lock read(CURRENT_PTT_SHORTCUT().lock);
-  return CURRENT_PTT_SHORTCUT().spec;
+  return CURRENT_PTT_SHORTCUT().combo;
 }
 
 void clear_ptt_shortcut() {
   std::unique_lock write(CURRENT_PTT_SHORTCUT().lock);
-  CURRENT_PTT_SHORTCUT().spec.reset();
+  CURRENT_PTT_SHORTCUT().combo.reset();
 }
 
-Outcome set_ptt_shortcut(HotKeyService& service, const HotKeySpec& spec) {
+Outcome set_ptt_shortcut(HotKeyService& service, const HotKeySpec& combo) {
   if (auto previous = current_ptt_shortcut()) {
     // The old key may already be gone (a failed toggle update drops every hot key); that is fine.
     (void)service.unregister_hotkey(*previous);
   }
-  if (auto registered = service.register_hotkey(spec); !registered) {
+  if (auto registered = service.register_hotkey(combo); !registered) {
     return prefixed_error("Failed to register PTT shortcut:", registered.error().message);
   }
   std::unique_lock write(CURRENT_PTT_SHORTCUT().lock);
-  CURRENT_PTT_SHORTCUT().spec = spec;
+  CURRENT_PTT_SHORTCUT().combo = combo;
   return {};
 }
 
@@ -69,11 +69,11 @@ void register_default_ptt_shortcut(HotKeyService& service, std::ostream& err) {
   }
 }
 
-Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& spec, std::ostream& err) {
+Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& combo, std::ostream& err) {
   if (auto cleared = service.unregister_all(); !cleared) {
     return prefixed_error("Failed to unregister shortcuts:", cleared.error().message);
   }
-  if (auto registered = service.register_hotkey(spec); !registered) {
+  if (auto registered = service.register_hotkey(combo); !registered) {
     return prefixed_error("Failed to register shortcut:", registered.error().message);
   }
   register_open_floater_shortcut(service, err);
@@ -87,16 +87,16 @@ Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& spec, s
   return {};
 }
 
-ShortcutAction shortcut_action(const HotKeySpec& spec, HotKeyState state,
+ShortcutAction shortcut_action(const HotKeySpec& combo, HotKeyState state,
                                const std::optional<HotKeySpec>& ptt) {
   if (state == HotKeyState::kReleased) return ShortcutAction::kNone;
-  if (ptt && spec == *ptt) return ShortcutAction::kMicToggle;
-  if (spec == open_floater_hotkey()) return ShortcutAction::kOpenFloater;
+  if (ptt && combo == *ptt) return ShortcutAction::kMicToggle;
+  if (combo == open_floater_hotkey()) return ShortcutAction::kOpenFloater;
   return ShortcutAction::kToggleFloater;
 }
 
-void handle_shortcut(const HotKeySpec& spec, HotKeyState state, ShellServices& services) {
-  switch (shortcut_action(spec, state, current_ptt_shortcut())) {
+void handle_shortcut(const HotKeySpec& combo, HotKeyState state, ShellServices& services) {
+  switch (shortcut_action(combo, state, current_ptt_shortcut())) {
     case ShortcutAction::kNone:
       return;
     case ShortcutAction::kMicToggle:
@@ -128,15 +128,15 @@ void register_hotkey_commands(CommandTable& table) {
     return build_hotkey_spec(modifiers.value(), code.value());
   };
   table.add_sync<HotKeySpec>("update_global_shortcut", parse_spec,
-                             [](HotKeySpec& spec, CommandContext& ctx) -> Result<Json> {
-                               auto updated = update_global_shortcut(*ctx.services.hotkeys, spec,
+                             [](HotKeySpec& combo, CommandContext& ctx) -> Result<Json> {
+                               auto updated = update_global_shortcut(*ctx.services.hotkeys, combo,
                                                                      *ctx.services.err);
                                if (!updated) return updated.error();
                                return Json(nullptr);
                              });
   table.add_sync<HotKeySpec>("update_ptt_shortcut", parse_spec,
-                             [](HotKeySpec& spec, CommandContext& ctx) -> Result<Json> {
-                               auto set = set_ptt_shortcut(*ctx.services.hotkeys, spec);
+                             [](HotKeySpec& combo, CommandContext& ctx) -> Result<Json> {
+                               auto set = set_ptt_shortcut(*ctx.services.hotkeys, combo);
                                if (!set) return set.error();
                                return Json(nullptr);
                              });

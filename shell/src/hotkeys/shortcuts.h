@@ -24,8 +24,8 @@ HotKeySpec default_ptt_hotkey();
 // The push-to-talk hot key registered now, if any (shared read of the slot).
 std::optional<HotKeySpec> current_ptt_shortcut();
 // Replaces the push-to-talk hot key; fails with "Failed to register PTT shortcut: <error>", and
-// then the slot keeps the old spec, which is no longer registered.
-Outcome set_ptt_shortcut(HotKeyService& service, const HotKeySpec& spec);
+// then the slot keeps the old combo, which is no longer registered.
+Outcome set_ptt_shortcut(HotKeyService& service, const HotKeySpec& combo);
 // Empties the slot, as at process start (tests).
 void clear_ptt_shortcut();
 
@@ -34,18 +34,18 @@ void register_open_floater_shortcut(HotKeyService& service, std::ostream& err);
 // Registers Shift+Z as push-to-talk; a failure is written to `err` as a warning.
 void register_default_ptt_shortcut(HotKeyService& service, std::ostream& err);
 
-// Replaces the panel-toggle hot key: unregisters everything, registers `spec`, then F9 and
+// Replaces the panel-toggle hot key: unregisters everything, registers `combo`, then F9 and
 // push-to-talk again. After a failed registration nothing of this process stays registered.
-Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& spec, std::ostream& err);
+Outcome update_global_shortcut(HotKeyService& service, const HotKeySpec& combo, std::ostream& err);
 
 // What a hot-key report asks for, decided in this order: releases are ignored, push-to-talk is
 // tested before F9, and anything else registered is the panel toggle.
 enum class ShortcutAction { kNone, kMicToggle, kOpenFloater, kToggleFloater };
-ShortcutAction shortcut_action(const HotKeySpec& spec, HotKeyState state,
+ShortcutAction shortcut_action(const HotKeySpec& combo, HotKeyState state,
                                const std::optional<HotKeySpec>& ptt);
 
 // The handler attached to the hot-key service: runs the action for one report.
-void handle_shortcut(const HotKeySpec& spec, HotKeyState state, ShellServices& services);
+void handle_shortcut(const HotKeySpec& combo, HotKeyState state, ShellServices& services);
 
 // Adds get_default_shortcut, update_global_shortcut and update_ptt_shortcut.
 void register_hotkey_commands(CommandTable& table);

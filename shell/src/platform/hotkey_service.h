@@ -21,12 +21,12 @@ class HotKeyService {
   virtual void set_handler(HotKeyHandler handler) = 0;
   // Takes the combination for this process. A combination this process or another application
   // already holds fails with a text that contains "already".
-  virtual Outcome register_hotkey(const HotKeySpec& spec) = 0;
+  virtual Outcome register_hotkey(const HotKeySpec& combo) = 0;
   // Gives the combination back; fails when it is not registered.
-  virtual Outcome unregister_hotkey(const HotKeySpec& spec) = 0;
+  virtual Outcome unregister_hotkey(const HotKeySpec& combo) = 0;
   // Gives back every combination of this process.
   virtual Outcome unregister_all() = 0;
-  virtual bool is_registered(const HotKeySpec& spec) const = 0;
+  virtual bool is_registered(const HotKeySpec& combo) const = 0;
 };
 
 }  // namespace qf

@@ -90,7 +90,7 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
 
   // Creates a window showing a route of the embedded UI.
-  virtual Result<Window*> create_window(const WindowSpec& spec) = 0;
+  virtual Result<Window*> create_window(const WindowSpec& window_spec) = 0;
   virtual Window* find_window(const std::string& label) = 0;
   // Every open window, in creation order.
   virtual std::vector<Window*> windows() = 0;

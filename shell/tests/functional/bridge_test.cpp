@@ -15,8 +15,8 @@ class BridgeTest : public ::testing::Test {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(harness_.start()); }
 
   Window* open_second_window() {
-    WindowSpec spec{"floater", "/floater", "Floater", {330, 128}, std::nullopt, true};
-    auto created = harness_.shell().create_window(spec);
+    WindowSpec window_spec{"floater", "/floater", "Floater", {330, 128}, std::nullopt, true};
+    auto created = harness_.shell().create_window(window_spec);
     EXPECT_TRUE(created.ok());
     EXPECT_TRUE(harness_.wait_for_page("floater"));
     return created ? created.value() : nullptr;

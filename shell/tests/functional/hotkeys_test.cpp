@@ -76,10 +76,10 @@ class HotKeysTest : public ::testing::Test {
     XSync(keyboard_.display(), False);
 
     // The real handler still runs; the test only also records what reached it.
-    harness_.services().hotkeys->set_handler([this](const HotKeySpec& spec, HotKeyState state) {
+    harness_.services().hotkeys->set_handler([this](const HotKeySpec& combo, HotKeyState state) {
       reports_.push_back(std::string(state == HotKeyState::kPressed ? "press " : "release ") +
-                         describe_hotkey(spec));
-      handle_shortcut(spec, state, harness_.services());
+                         describe_hotkey(combo));
+      handle_shortcut(combo, state, harness_.services());
     });
     ASSERT_NO_FATAL_FAILURE(harness_.start());
     ASSERT_TRUE(harness_.record_events("main"));

@@ -68,12 +68,12 @@ TEST_F(FloaterCommands, OpenCreatesAHiddenWindowConvertsItThenPlacesAndShowsIt) 
   EXPECT_TRUE(answered);
 
   ASSERT_EQ(shell_.windows.created.size(), 1u);
-  const WindowSpec& spec = shell_.windows.created[0];
-  EXPECT_EQ(spec.label, "floater");
-  EXPECT_EQ(spec.route, "/floater");
-  EXPECT_EQ(spec.title, "Floater");
-  EXPECT_EQ(spec.inner_size_points, (Size{330, 128}));
-  EXPECT_FALSE(spec.visible);
+  const WindowSpec& window_spec = shell_.windows.created[0];
+  EXPECT_EQ(window_spec.label, "floater");
+  EXPECT_EQ(window_spec.route, "/floater");
+  EXPECT_EQ(window_spec.title, "Floater");
+  EXPECT_EQ(window_spec.inner_size_points, (Size{330, 128}));
+  EXPECT_FALSE(window_spec.visible);
 
   EXPECT_EQ(shell_.log,
             (CallLog{"create_window floater /floater", "panel.convert floater",

@@ -56,10 +56,10 @@ TEST(BuildHotKeySpec, ModifierNamesAreExactAndMetaIsSuper) {
       {{"SHIFT", "SHIFT"}, kModShift},
   };
   for (const Case& c : cases) {
-    auto spec = build_hotkey_spec(c.modifiers, "KeyR");
-    ASSERT_TRUE(spec.ok()) << spec.error().message;
-    EXPECT_EQ(spec.value().modifiers, c.bits);
-    EXPECT_EQ(spec.value(), HotKeySpec::make(c.bits, KeyCode::KeyR));
+    auto combo = build_hotkey_spec(c.modifiers, "KeyR");
+    ASSERT_TRUE(combo.ok()) << combo.error().message;
+    EXPECT_EQ(combo.value().modifiers, c.bits);
+    EXPECT_EQ(combo.value(), HotKeySpec::make(c.bits, KeyCode::KeyR));
   }
   EXPECT_EQ(build_hotkey_spec({"META"}, "KeyR").value(),
             build_hotkey_spec({"SUPER"}, "KeyR").value());
@@ -81,9 +81,9 @@ TEST(BuildHotKeySpec, ErrorsNameTheCodeFirstThenTheFirstUnknownModifier) {
       {{}, "", "Invalid key code: "},
   };
   for (const Case& c : cases) {
-    auto spec = build_hotkey_spec(c.modifiers, c.code);
-    ASSERT_FALSE(spec.ok()) << c.code;
-    EXPECT_EQ(spec.error().message, c.error);
+    auto combo = build_hotkey_spec(c.modifiers, c.code);
+    ASSERT_FALSE(combo.ok()) << c.code;
+    EXPECT_EQ(combo.error().message, c.error);
   }
 }
 

@@ -170,13 +170,13 @@ TEST_F(ShortcutsTest, UpdatePttShortcutReplacesTheSlotAndKeepsTheOldSpecOnFailur
   ASSERT_TRUE(clash && !clash->ok());
   EXPECT_EQ(clash->error().message, "Failed to register PTT shortcut: F9 is already registered");
   EXPECT_EQ(hotkeys_.log, (std::vector<std::string>{"unregister F8", "register F9"}));
-  EXPECT_EQ(current_ptt_shortcut(), F8) << "the slot keeps the old spec";
+  EXPECT_EQ(current_ptt_shortcut(), F8) << "the slot keeps the old combo";
   EXPECT_FALSE(hotkeys_.is_registered(F8)) << "which is no longer registered";
 }
 
 TEST(ShortcutAction, ReleasesAreIgnoredAndPushToTalkComesBeforeF9BeforeTheToggle) {
   struct Case {
-    HotKeySpec spec;
+    HotKeySpec combo;
     HotKeyState state;
     std::optional<HotKeySpec> ptt;
     ShortcutAction action;
@@ -195,8 +195,8 @@ TEST(ShortcutAction, ReleasesAreIgnoredAndPushToTalkComesBeforeF9BeforeTheToggle
        ShortcutAction::kToggleFloater},  // F9 only counts without modifiers
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(describe_hotkey(c.spec));
-    EXPECT_EQ(shortcut_action(c.spec, c.state, c.ptt), c.action);
+    SCOPED_TRACE(describe_hotkey(c.combo));
+    EXPECT_EQ(shortcut_action(c.combo, c.state, c.ptt), c.action);
   }
 }
 

@@ -29,8 +29,8 @@ GtkApp::GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::o
   shell_.attach(&commands_, &services_);
   // Every registered hot key reports to this one handler, attached before the start-up hook
   // registers the first of them.
-  services_.hotkeys->set_handler([this](const HotKeySpec& spec, HotKeyState state) {
-    handle_shortcut(spec, state, services_);
+  services_.hotkeys->set_handler([this](const HotKeySpec& combo, HotKeyState state) {
+    handle_shortcut(combo, state, services_);
   });
 }
 
@@ -39,10 +39,10 @@ GtkApp::~GtkApp() {
 }
 
 void GtkApp::start() {
-  for (const WindowSpec& spec : shell_.config().windows) {
-    if (auto created = shell_.create_window(spec); !created) {
-      std::cerr << "Failed to create window `" << spec.label << "`: " << created.error().message
-                << '\n';
+  for (const WindowSpec& window_spec : shell_.config().windows) {
+    if (auto created = shell_.create_window(window_spec); !created) {
+      std::cerr << "Failed to create window `" << window_spec.label
+                << "`: " << created.error().message << '\n';
       std::abort();
     }
   }

@@ -46,8 +46,9 @@ Monitor monitor_from_gdk(GdkMonitor* monitor) {
 // ---------------------------------------------------------------------------------------------
 // GtkWebWindow
 
-GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebView* related_view)
-    : shell_(shell), label_(spec.label) {
+GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec,
+                           WebKitWebView* related_view)
+    : shell_(shell), label_(window_spec.label) {
   content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(),
                                                                          kMessageHandler, nullptr);
@@ -77,17 +78,18 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebVie
   g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request_cb), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, spec.title.c_str());
-  gtk_window_set_default_size(window_, spec.inner_size_points.width, spec.inner_size_points.height);
-  min_size_points_ = spec.min_inner_size_points;
+  gtk_window_set_title(window_, window_spec.title.c_str());
+  gtk_window_set_default_size(window_, window_spec.inner_size_points.width,
+                              window_spec.inner_size_points.height);
+  min_size_points_ = window_spec.min_inner_size_points;
   apply_size_hints(std::nullopt);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(destroy_cb), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(window_state_event_cb), this);
 
-  webkit_web_view_load_uri(view_, shell.url_for_route(spec.route).c_str());
-  if (spec.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+  webkit_web_view_load_uri(view_, shell.url_for_route(window_spec.route).c_str());
+  if (window_spec.visible) gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
 GtkWebWindow::~GtkWebWindow() {
@@ -467,12 +469,12 @@ std::string GtkShell::url_for_route(const std::string& route) const {
   return base + path;
 }
 
-Result<Window*> GtkShell::create_window(const WindowSpec& spec) {
-  if (find_window(spec.label)) {
-    return Error{"a window labelled `" + spec.label + "` already exists"};
+Result<Window*> GtkShell::create_window(const WindowSpec& window_spec) {
+  if (find_window(window_spec.label)) {
+    return Error{"a window labelled `" + window_spec.label + "` already exists"};
   }
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
-  windows_.push_back(std::make_unique<GtkWebWindow>(*this, spec, related));
+  windows_.push_back(std::make_unique<GtkWebWindow>(*this, window_spec, related));
   return static_cast<Window*>(windows_.back().get());
 }
 

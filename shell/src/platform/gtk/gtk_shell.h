@@ -29,7 +29,7 @@ class GtkShell;
 // A top-level GTK window holding one web view.
 class GtkWebWindow final : public Window {
  public:
-  GtkWebWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebView* related_view);
+  GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec, WebKitWebView* related_view);
   ~GtkWebWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -116,7 +116,7 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   void attach(const CommandTable* commands, ShellServices* services);
 
   // WindowSystem.
-  Result<Window*> create_window(const WindowSpec& spec) override;
+  Result<Window*> create_window(const WindowSpec& window_spec) override;
   Window* find_window(const std::string& label) override;
   std::vector<Window*> windows() override;
   Result<std::optional<Monitor>> primary_monitor() override;

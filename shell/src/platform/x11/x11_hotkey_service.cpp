@@ -138,16 +138,17 @@ unsigned int X11HotKeyService::x_modifiers(std::uint32_t bits) const {
   return mask;
 }
 
-Outcome X11HotKeyService::register_hotkey(const HotKeySpec& spec) {
-  if (is_registered(spec)) {
-    return Error{"the hot key " + describe_hotkey(spec) + " is already registered"};
+Outcome X11HotKeyService::register_hotkey(const HotKeySpec& combo) {
+  if (is_registered(combo)) {
+    return Error{"the hot key " + describe_hotkey(combo) + " is already registered"};
   }
-  KeySym sym = keysym_for(spec.key);
+  KeySym sym = keysym_for(combo.key);
   ::KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
   if (keycode == 0) {
-    return Error{"no key of this keyboard layout produces " + std::string(key_code_name(spec.key))};
+    return Error{"no key of this keyboard layout produces " +
+                 std::string(key_code_name(combo.key))};
   }
-  Grab grab{spec, keycode, x_modifiers(spec.modifiers)};
+  Grab grab{combo, keycode, x_modifiers(combo.modifiers)};
 
   XErrorTrap trap(display_);
   for (unsigned int variant : lock_variants()) {
@@ -157,12 +158,12 @@ Outcome X11HotKeyService::register_hotkey(const HotKeySpec& spec) {
   if (int code = trap.finish(); code != 0) {
     ungrab(grab);
     if (code == BadAccess) {
-      return Error{"the key combination " + describe_hotkey(spec) +
+      return Error{"the key combination " + describe_hotkey(combo) +
                    " is already taken by another application"};
     }
     char text[128] = {};
     XGetErrorText(display_, code, text, sizeof text);
-    return Error{"the X server refused the key grab for " + describe_hotkey(spec) + ": " + text};
+    return Error{"the X server refused the key grab for " + describe_hotkey(combo) + ": " + text};
   }
   grabs_.push_back(grab);
   return {};
@@ -176,14 +177,14 @@ void X11HotKeyService::ungrab(const Grab& grab) {
     XUngrabKey(display_, grab.keycode, grab.modifiers | variant, root_);
   }
   trap.finish();
-  if (held_ && held_->spec == grab.spec) held_.reset();
+  if (held_ && held_->combo == grab.combo) held_.reset();
 }
 
-Outcome X11HotKeyService::unregister_hotkey(const HotKeySpec& spec) {
+Outcome X11HotKeyService::unregister_hotkey(const HotKeySpec& combo) {
   auto found = std::find_if(grabs_.begin(), grabs_.end(),
-                            [&](const Grab& grab) { return grab.spec == spec; });
+                            [&](const Grab& grab) { return grab.combo == combo; });
   if (found == grabs_.end()) {
-    return Error{"the hot key " + describe_hotkey(spec) + " is not registered"};
+    return Error{"the hot key " + describe_hotkey(combo) + " is not registered"};
   }
   Grab grab = *found;
   grabs_.erase(found);
@@ -198,9 +199,9 @@ Outcome X11HotKeyService::unregister_all() {
   return {};
 }
 
-bool X11HotKeyService::is_registered(const HotKeySpec& spec) const {
+bool X11HotKeyService::is_registered(const HotKeySpec& combo) const {
   return std::any_of(grabs_.begin(), grabs_.end(),
-                     [&](const Grab& grab) { return grab.spec == spec; });
+                     [&](const Grab& grab) { return grab.combo == combo; });
 }
 
 void X11HotKeyService::handle_event(XEvent& event) {
@@ -212,7 +213,7 @@ void X11HotKeyService::handle_event(XEvent& event) {
     for (const Grab& grab : grabs_) {
       if (grab.keycode == keycode && grab.modifiers == modifiers) {
         held_ = grab;
-        if (handler_) handler_(grab.spec, HotKeyState::kPressed);
+        if (handler_) handler_(grab.combo, HotKeyState::kPressed);
         return;
       }
     }
@@ -230,9 +231,9 @@ void X11HotKeyService::handle_event(XEvent& event) {
         return;
       }
     }
-    HotKeySpec spec = held_->spec;
+    HotKeySpec combo = held_->combo;
     held_.reset();
-    if (handler_) handler_(spec, HotKeyState::kReleased);
+    if (handler_) handler_(combo, HotKeyState::kReleased);
   }
 }
 

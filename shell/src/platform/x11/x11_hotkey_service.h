@@ -20,14 +20,14 @@ class X11HotKeyService final : public HotKeyService {
   ~X11HotKeyService() override;
 
   void set_handler(HotKeyHandler handler) override { handler_ = std::move(handler); }
-  Outcome register_hotkey(const HotKeySpec& spec) override;
-  Outcome unregister_hotkey(const HotKeySpec& spec) override;
+  Outcome register_hotkey(const HotKeySpec& combo) override;
+  Outcome unregister_hotkey(const HotKeySpec& combo) override;
   Outcome unregister_all() override;
-  bool is_registered(const HotKeySpec& spec) const override;
+  bool is_registered(const HotKeySpec& combo) const override;
 
  private:
   struct Grab {
-    HotKeySpec spec;
+    HotKeySpec combo;
     unsigned int keycode;
     unsigned int modifiers;  // X modifier mask without lock keys
   };

@@ -27,19 +27,19 @@ class FakeHotKeyService final : public HotKeyService {
   HotKeyHandler handler;
 
   void set_handler(HotKeyHandler h) override { handler = std::move(h); }
-  Outcome register_hotkey(const HotKeySpec& spec) override {
-    log.push_back("register " + describe_hotkey(spec));
-    if (is_registered(spec)) return Error{describe_hotkey(spec) + " is already registered"};
-    if (std::find(taken.begin(), taken.end(), spec) != taken.end()) {
-      return Error{describe_hotkey(spec) + " is already taken by another application"};
+  Outcome register_hotkey(const HotKeySpec& combo) override {
+    log.push_back("register " + describe_hotkey(combo));
+    if (is_registered(combo)) return Error{describe_hotkey(combo) + " is already registered"};
+    if (std::find(taken.begin(), taken.end(), combo) != taken.end()) {
+      return Error{describe_hotkey(combo) + " is already taken by another application"};
     }
-    registered_.push_back(spec);
+    registered_.push_back(combo);
     return {};
   }
-  Outcome unregister_hotkey(const HotKeySpec& spec) override {
-    log.push_back("unregister " + describe_hotkey(spec));
-    auto found = std::find(registered_.begin(), registered_.end(), spec);
-    if (found == registered_.end()) return Error{describe_hotkey(spec) + " is not registered"};
+  Outcome unregister_hotkey(const HotKeySpec& combo) override {
+    log.push_back("unregister " + describe_hotkey(combo));
+    auto found = std::find(registered_.begin(), registered_.end(), combo);
+    if (found == registered_.end()) return Error{describe_hotkey(combo) + " is not registered"};
     registered_.erase(found);
     return {};
   }
@@ -49,8 +49,8 @@ class FakeHotKeyService final : public HotKeyService {
     registered_.clear();
     return {};
   }
-  bool is_registered(const HotKeySpec& spec) const override {
-    return std::find(registered_.begin(), registered_.end(), spec) != registered_.end();
+  bool is_registered(const HotKeySpec& combo) const override {
+    return std::find(registered_.begin(), registered_.end(), combo) != registered_.end();
   }
   const std::vector<HotKeySpec>& registered() const { return registered_; }
 

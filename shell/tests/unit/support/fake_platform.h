@@ -137,7 +137,7 @@ class FakeWindowSystem final : public WindowSystem {
   Result<std::optional<Monitor>> primary = std::optional<Monitor>();
   // When set, create_window fails with this text.
   std::optional<std::string> create_failure;
-  // Every spec create_window was called with.
+  // Every window_spec create_window was called with.
   std::vector<WindowSpec> created;
   // Applied to every window that create_window makes, before it is returned.
   std::function<void(FakeWindow&)> on_create;
@@ -153,13 +153,13 @@ class FakeWindowSystem final : public WindowSystem {
     return nullptr;
   }
 
-  Result<Window*> create_window(const WindowSpec& spec) override {
-    log_.push_back("create_window " + spec.label + " " + spec.route);
-    created.push_back(spec);
+  Result<Window*> create_window(const WindowSpec& window_spec) override {
+    log_.push_back("create_window " + window_spec.label + " " + window_spec.route);
+    created.push_back(window_spec);
     if (create_failure) return Error{*create_failure};
-    FakeWindow& window = add(spec.label);
-    window.visible = spec.visible;
-    window.size = spec.inner_size_points;
+    FakeWindow& window = add(window_spec.label);
+    window.visible = window_spec.visible;
+    window.size = window_spec.inner_size_points;
     if (on_create) on_create(window);
     return static_cast<Window*>(&window);
   }
