@@ -85,7 +85,8 @@ void handle_audio(Session* session, GBytes* bytes) {
     return;
   }
   bool speech = qf::speech::level_dbfs(data, size) >= session->threshold_dbfs;
-  for (const RecognizerOutput& output : session->recognizer.feed(qf::speech::frame_ms(size), speech)) {
+  for (const RecognizerOutput& output :
+       session->recognizer.feed(qf::speech::frame_ms(size), speech)) {
     if (output.kind == RecognizerOutput::Kind::IdleStop) {
       send(session, qf::speech::session_event(session->code, qf::speech::NO_DICTATION_STOP_MIC,
                                               "no dictation"));
@@ -180,8 +181,7 @@ int main(int argc, char** argv) {
     std::stringstream content;
     content << file.rdbuf();
     if (!file) {
-      std::fprintf(stderr, "qf-speech: cannot read the script %s\n",
-                   settings->script_path.c_str());
+      std::fprintf(stderr, "qf-speech: cannot read the script %s\n", settings->script_path.c_str());
       return 2;
     }
     text = content.str();
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
 
   g_autoptr(SoupServer) server = soup_server_new("server-header", "quorix-speech", nullptr);
   soup_server_add_handler(server, nullptr, health_cb, nullptr, nullptr);
-  soup_server_add_websocket_handler(server, SPEECH_PATH, nullptr, nullptr, websocket_cb,
-                                    &service, nullptr);
+  soup_server_add_websocket_handler(server, SPEECH_PATH, nullptr, nullptr, websocket_cb, &service,
+                                    nullptr);
   g_autoptr(GError) error = nullptr;
   // Loopback only: the devstack is never reachable from other machines.
   if (!soup_server_listen_local(server, static_cast<guint>(settings->port),

@@ -53,9 +53,9 @@ ControlParse parse_control(const std::string& text) {
     }
     message.script = object["Script"].get<std::string>();
   }
-  for (auto [key, field] : {std::pair{"IdleMs", &message.idle_ms},
-                            std::pair{"WordMs", &message.word_ms},
-                            std::pair{"FinalSilenceMs", &message.final_silence_ms}}) {
+  for (auto [key, field] :
+       {std::pair{"IdleMs", &message.idle_ms}, std::pair{"WordMs", &message.word_ms},
+        std::pair{"FinalSilenceMs", &message.final_silence_ms}}) {
     if (auto problem = read_ms(object, key, field)) return {true, std::nullopt, *problem};
   }
   return {true, message, ""};

@@ -43,7 +43,8 @@ std::string decode_component(const std::string& text) {
     char c = text[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+               hex_value(text[i + 2]) >= 0) {
       out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
       i += 2;
     } else {
@@ -87,7 +88,9 @@ bool is_access_key(const std::string& text) {
   return text.size() == 32 && all_of(text, isxdigit);
 }
 
-bool is_lm_id(const std::string& text) { return text.size() == 9 && all_of(text, isdigit); }
+bool is_lm_id(const std::string& text) {
+  return text.size() == 9 && all_of(text, isdigit);
+}
 
 std::optional<std::string> malformed_credential(const Credentials& credentials) {
   if (!is_account_code(credentials.account_code)) return "accountcode";

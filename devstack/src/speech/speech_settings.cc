@@ -8,8 +8,7 @@
 namespace qf::speech {
 
 Credentials demo_credentials() {
-  return {"6d1f3a9e-42b7-4c85-9e0a-7b3c5d2f8a14", "c47e09b2d85a4f13a6e8b0d9f2c71e35",
-          "210117342"};
+  return {"6d1f3a9e-42b7-4c85-9e0a-7b3c5d2f8a14", "c47e09b2d85a4f13a6e8b0d9f2c71e35", "210117342"};
 }
 
 namespace {
@@ -19,8 +18,8 @@ Result<double> read_number(const std::string& name, const std::string& text, dou
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(value >= low && value <= high)) {
-    return Error{2, name + " must be a number from " + std::to_string(low) + " to " +
-                        std::to_string(high)};
+    return Error{
+        2, name + " must be a number from " + std::to_string(low) + " to " + std::to_string(high)};
   }
   return value;
 }
@@ -78,11 +77,11 @@ Result<SpeechSettings> read_speech_settings(int argc, char** argv) {
     double* target;
     double low, high;
   };
-  for (const NumberSetting& n : {NumberSetting{"idle-ms", &s.pacing.idle_ms, 1, 3600000},
-                                 NumberSetting{"word-ms", &s.pacing.word_ms, 1, 60000},
-                                 NumberSetting{"final-silence-ms", &s.pacing.final_silence_ms, 1,
-                                               3600000},
-                                 NumberSetting{"threshold-dbfs", &s.threshold_dbfs, -120, 0}}) {
+  for (const NumberSetting& n :
+       {NumberSetting{"idle-ms", &s.pacing.idle_ms, 1, 3600000},
+        NumberSetting{"word-ms", &s.pacing.word_ms, 1, 60000},
+        NumberSetting{"final-silence-ms", &s.pacing.final_silence_ms, 1, 3600000},
+        NumberSetting{"threshold-dbfs", &s.threshold_dbfs, -120, 0}}) {
     if (!values.count(n.key)) continue;
     auto value = read_number(n.key, values[n.key], n.low, n.high);
     if (!value) return value.error();
