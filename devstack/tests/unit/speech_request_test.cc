@@ -106,3 +106,36 @@ TEST(SpeechCredentials, Formats) {
 
 }  // namespace
 }  // namespace qf::speech
+
+namespace qf::speech {
+namespace {
+
+Result<SpeechSettings> settings_from(std::vector<std::string> args) {
+  args.insert(args.begin(), "qf-speech");
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  return read_speech_settings(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(SpeechSettings, FlagsAndRefusals) {
+  auto s = settings_from({"--port", "22020", "--idle-ms=1500", "--lm-id", "123456789"});
+  ASSERT_TRUE(s) << s.error().detail;
+  EXPECT_EQ(s->port, 22020);
+  EXPECT_EQ(s->pacing.idle_ms, 1500);
+  EXPECT_EQ(s->credentials.lm_id, "123456789");
+  EXPECT_EQ(s->credentials.access_key, demo_credentials().access_key);
+
+  // A configured credential no client could send would lock every session out.
+  const std::vector<std::vector<std::string>> bad = {
+      {"--access-key", "not-hex"}, {"--account-code", "x"}, {"--port", "0"}, {"--word-ms", "fast"},
+      {"--threshold-dbfs", "3"},   {"--colour", "blue"},    {"--idle-ms"}};
+  for (const auto& args : bad) {
+    auto refused = settings_from(args);
+    EXPECT_FALSE(refused) << args[0];
+    if (!refused) continue;
+    EXPECT_EQ(refused.error().status, 2) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace qf::speech
