@@ -19,10 +19,12 @@ bool all_of(const std::string& text, int (*pred)(int)) {
                      [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string without_spaces(const std::string& text) {
+// The declared type separates its fields with "+" (a space once decoded); a client that
+// percent-encodes the "+" sends it literally. Neither carries meaning.
+std::string without_separators(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c != ' ') out += c;
+    if (c != ' ' && c != '+') out += c;
   }
   return out;
 }
@@ -100,9 +102,8 @@ std::optional<std::string> malformed_credential(const Credentials& credentials) 
 }
 
 bool is_supported_content_type(const std::string& content_type) {
-  // Fields are comma-separated; spaces (a '+' in the query) around them carry no meaning.
   std::vector<std::string> fields;
-  std::string compact = without_spaces(content_type);
+  std::string compact = without_separators(content_type);
   size_t start = 0;
   while (start <= compact.size()) {
     size_t comma = compact.find(',', start);

@@ -72,8 +72,8 @@ export class Session {
     for (const waiter of this.waiters.splice(0)) waiter();
   }
 
-  // Resolves with the first unread message matching `match`, skipping (and returning in
-  // `skipped`) the ones before it. Rejects when the socket closes before it comes.
+  // Resolves with the first unread message matching `match`; the unread ones before it count
+  // as read. Rejects when the socket closes before it comes.
   async next(match = () => true) {
     for (;;) {
       while (this.read < this.messages.length) {

@@ -91,6 +91,16 @@ TEST(SpeechQuery, RefusesBadRequestsAndCredentials) {
   }
 }
 
+TEST(SpeechQuery, ContentTypeSeparatorsMayBeEncoded) {
+  // "%2B" is a literal '+', as a client sends it when it escapes the whole value.
+  auto [request, problem] = read_session_request(
+      query_with("content-type",
+                 "audio%2Fx-raw%2C%2Blayout%3D(string)interleaved%2C%2Brate%3D(int)16000%2C%2B"
+                 "format%3D(string)S16LE%2C%2Bchannels%3D(int)1"),
+      EXPECTED);
+  EXPECT_TRUE(request) << problem.detail;
+}
+
 TEST(SpeechCredentials, Formats) {
   EXPECT_TRUE(is_account_code("6D1F3A9E-42b7-4c85-9e0a-7b3c5d2f8a14"));
   EXPECT_FALSE(is_account_code("6d1f3a9e-42b7-4c85-9e0a-7b3c5d2f8a1"));
