@@ -24,5 +24,6 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['core/**/*.test.{ts,tsx}', 'dictation/**/*.test.{ts,tsx}', 'workspace/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    setupFiles: ['core/testing/setup.ts'],
   },
 });
