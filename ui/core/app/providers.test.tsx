@@ -66,13 +66,13 @@ describe('providers', () => {
 
   it('shows a success toast with its default title', async () => {
     let notify: ReturnType<typeof useNotification> | null = null;
-    const Grab = () => {
-      notify = useNotification();
+    const Grab = ({ onReady }: { onReady(n: ReturnType<typeof useNotification>): void }) => {
+      onReady(useNotification());
       return null;
     };
     render(
       <NotificationProvider>
-        <Grab />
+        <Grab onReady={(n) => (notify = n)} />
       </NotificationProvider>,
     );
     act(() => {
