@@ -1,5 +1,9 @@
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
-import { ConfirmDialog, type ConfirmVariant } from '../ui';
+import { createContext, lazy, Suspense, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { ConfirmVariant } from '../ui/Dialog';
+
+// The dialog's code loads with the first question, so pages that never ask (the floating panel)
+// do not carry it.
+const ConfirmDialog = lazy(() => import('../ui/Dialog').then((m) => ({ default: m.ConfirmDialog })));
 
 export interface ConfirmOptions {
   title: string;
@@ -75,15 +79,17 @@ export function DialogProvider({ children }: { children: ReactNode }) {
     <DialogContext.Provider value={value}>
       {children}
       {pending && (
-        <ConfirmDialog
-          open
-          title={pending.title}
-          message={pending.message}
-          confirmText={pending.confirmText}
-          cancelText={pending.cancelText}
-          variant={pending.variant}
-          onAnswer={answer}
-        />
+        <Suspense fallback={null}>
+          <ConfirmDialog
+            open
+            title={pending.title}
+            message={pending.message}
+            confirmText={pending.confirmText}
+            cancelText={pending.cancelText}
+            variant={pending.variant}
+            onAnswer={answer}
+          />
+        </Suspense>
       )}
     </DialogContext.Provider>
   );

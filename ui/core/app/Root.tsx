@@ -1,5 +1,4 @@
 import { BrowserRouter } from 'react-router';
-import { TooltipProvider } from '../ui';
 import { App } from './App';
 import { DialogProvider } from './DialogProvider';
 import { NotificationProvider } from './NotificationProvider';
@@ -9,11 +8,9 @@ export function Root() {
   return (
     <NotificationProvider>
       <DialogProvider>
-        <TooltipProvider delayDuration={300}>
-          <BrowserRouter>
-            <App />
-          </BrowserRouter>
-        </TooltipProvider>
+        <BrowserRouter>
+          <App />
+        </BrowserRouter>
       </DialogProvider>
     </NotificationProvider>
   );

@@ -34,7 +34,7 @@ describe('providers', () => {
     act(() => {
       answer = dialogs!.confirmDeleteReport();
     });
-    expect(await screen.findByRole('alertdialog', { name: 'Delete report?' })).toBeInTheDocument();
+    expect(await screen.findByRole('alertdialog', { name: 'Delete report?' }, { timeout: 5000 })).toBeInTheDocument();
     expect(screen.getByText('This will permanently delete the report and all versions.')).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'Delete' }));
     await expect(answer).resolves.toBe(true);
@@ -59,7 +59,7 @@ describe('providers', () => {
     act(() => {
       answer = dialogs!.confirm('Proceed?');
     });
-    await screen.findByRole('alertdialog', { name: 'Confirm' });
+    await screen.findByRole('alertdialog', { name: 'Confirm' }, { timeout: 5000 });
     await userEvent.setup().keyboard('{Escape}');
     await expect(answer).resolves.toBe(false);
   });

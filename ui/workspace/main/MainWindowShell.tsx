@@ -20,7 +20,7 @@ import {
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import { effectiveRole } from '../../core/app/navigation';
 import { useAppStore } from '../../core/app/useAppStore';
-import { IconButton, Logo, Tooltip, cn } from '../../core/ui';
+import { IconButton, Logo, Tooltip, TooltipProvider, cn } from '../../core/ui';
 import { initials, navItemsFor, topBarTitle, type NavItem } from './navigation';
 
 const ICONS: Record<string, LucideIcon> = {
@@ -156,42 +156,44 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
   const settingsActive = role === 'qc_reviewer' ? pathname === '/qc-settings' : pathname === '/' && section === 'settings';
 
   return (
-    <div className="flex h-screen overflow-hidden bg-canvas text-fg">
-      <aside className={cn('flex shrink-0 flex-col border-r border-line bg-surface transition-[width]', collapsed ? 'w-16' : 'w-56')}>
-        <div className={cn('flex h-14 items-center border-b border-line px-3', collapsed ? 'justify-center' : 'justify-between')}>
-          <Logo withName={!collapsed} />
-          {!collapsed && (
-            <IconButton label="Collapse sidebar" onClick={() => setCollapsed(true)}>
-              <ChevronsLeft size={16} />
-            </IconButton>
-          )}
-        </div>
-        <nav aria-label="Main" className="flex flex-1 flex-col gap-1 p-2">
-          {navItemsFor(role).map((item) => (
-            <SidebarButton key={item.id} icon={ICONS[item.id] ?? LayoutDashboard} label={item.label} active={isActive(item)} collapsed={collapsed} onClick={() => open(item)} />
-          ))}
-        </nav>
-        <div className="flex flex-col gap-1 border-t border-line p-2">
-          <SidebarButton icon={Settings} label="Settings" active={settingsActive} collapsed={collapsed} onClick={openSettings} />
-          {collapsed && (
-            <SidebarButton icon={ChevronsRight} label="Expand sidebar" active={false} collapsed onClick={() => setCollapsed(false)} />
-          )}
-        </div>
-      </aside>
-      <div className="flex min-w-0 flex-1 flex-col">
-        <header className="flex h-14 shrink-0 items-center justify-between border-b border-line bg-surface px-5">
-          <h1 className="text-title font-semibold">{topBarTitle(pathname, section)}</h1>
-          <div className="flex items-center gap-2">
-            <Tooltip content={theme === 'dark' ? 'Switch to light mode' : 'Switch to dark mode'}>
-              <IconButton label={theme === 'dark' ? 'Switch to light mode' : 'Switch to dark mode'} onClick={() => setTheme(theme === 'dark' ? 'light' : 'dark')}>
-                {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}
+    <TooltipProvider delayDuration={300}>
+      <div className="flex h-screen overflow-hidden bg-canvas text-fg">
+        <aside className={cn('flex shrink-0 flex-col border-r border-line bg-surface transition-[width]', collapsed ? 'w-16' : 'w-56')}>
+          <div className={cn('flex h-14 items-center border-b border-line px-3', collapsed ? 'justify-center' : 'justify-between')}>
+            <Logo withName={!collapsed} />
+            {!collapsed && (
+              <IconButton label="Collapse sidebar" onClick={() => setCollapsed(true)}>
+                <ChevronsLeft size={16} />
               </IconButton>
-            </Tooltip>
-            <UserMenu />
+            )}
           </div>
-        </header>
-        <main className="min-h-0 flex-1 overflow-auto">{children}</main>
+          <nav aria-label="Main" className="flex flex-1 flex-col gap-1 p-2">
+            {navItemsFor(role).map((item) => (
+              <SidebarButton key={item.id} icon={ICONS[item.id] ?? LayoutDashboard} label={item.label} active={isActive(item)} collapsed={collapsed} onClick={() => open(item)} />
+            ))}
+          </nav>
+          <div className="flex flex-col gap-1 border-t border-line p-2">
+            <SidebarButton icon={Settings} label="Settings" active={settingsActive} collapsed={collapsed} onClick={openSettings} />
+            {collapsed && (
+              <SidebarButton icon={ChevronsRight} label="Expand sidebar" active={false} collapsed onClick={() => setCollapsed(false)} />
+            )}
+          </div>
+        </aside>
+        <div className="flex min-w-0 flex-1 flex-col">
+          <header className="flex h-14 shrink-0 items-center justify-between border-b border-line bg-surface px-5">
+            <h1 className="text-title font-semibold">{topBarTitle(pathname, section)}</h1>
+            <div className="flex items-center gap-2">
+              <Tooltip content={theme === 'dark' ? 'Switch to light mode' : 'Switch to dark mode'}>
+                <IconButton label={theme === 'dark' ? 'Switch to light mode' : 'Switch to dark mode'} onClick={() => setTheme(theme === 'dark' ? 'light' : 'dark')}>
+                  {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}
+                </IconButton>
+              </Tooltip>
+              <UserMenu />
+            </div>
+          </header>
+          <main className="min-h-0 flex-1 overflow-auto">{children}</main>
+        </div>
       </div>
-    </div>
+    </TooltipProvider>
   );
 }
