@@ -136,7 +136,7 @@ export async function collectedEvents(query: Record<string, string>): Promise<Ar
 }
 
 /** Polls `probe` until it gives a truthy value (or the time is up). */
-export async function eventually<T>(probe: () => Promise<T>, timeoutMs = 15_000): Promise<T> {
+export async function eventually<T>(probe: () => Promise<T | null | undefined | false>, timeoutMs = 15_000): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   let last: unknown;
   for (;;) {
