@@ -3,7 +3,7 @@
  * signed-in user on.
  */
 import { useState } from 'react';
-import { Controller, useForm } from 'react-hook-form';
+import { Controller, useForm, type UseFormRegisterReturn } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { z } from 'zod';
 import { AlertCircle } from 'lucide-react';
@@ -68,6 +68,46 @@ function FormError({ text }: { text: string }) {
   );
 }
 
+function FormHeader({ title, line }: { title: string; line: string }) {
+  return (
+    <header className="mb-1 text-center">
+      <h1 className="text-display font-semibold tracking-tight">{title}</h1>
+      <p className="mt-1 text-muted">{line}</p>
+    </header>
+  );
+}
+
+function EmailField({ error, registration }: { error?: string; registration: UseFormRegisterReturn }) {
+  return (
+    <Field label="Email" error={error}>
+      {({ id, describedBy, invalid }) => (
+        <Input id={id} type="email" autoComplete="email" placeholder="Enter your email" aria-invalid={invalid} aria-describedby={describedBy} {...registration} />
+      )}
+    </Field>
+  );
+}
+
+function PasswordField({ error, registration, placeholder, autoComplete }: { error?: string; registration: UseFormRegisterReturn; placeholder: string; autoComplete: string }) {
+  return (
+    <Field label="Password" error={error}>
+      {({ id, describedBy, invalid }) => (
+        <PasswordInput id={id} autoComplete={autoComplete} placeholder={placeholder} aria-invalid={invalid} aria-describedby={describedBy} {...registration} />
+      )}
+    </Field>
+  );
+}
+
+function SwitchLine({ question, action, onClick }: { question: string; action: string; onClick(): void }) {
+  return (
+    <p className="text-center text-muted">
+      {question}{' '}
+      <button type="button" onClick={onClick} className="font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-ring">
+        {action}
+      </button>
+    </p>
+  );
+}
+
 function SignInForm({ onSwitch }: { onSwitch(): void }) {
   const login = useAuthStore((s) => s.login);
   const isLoading = useAuthStore((s) => s.isLoading);
@@ -86,30 +126,14 @@ function SignInForm({ onSwitch }: { onSwitch(): void }) {
 
   return (
     <form onSubmit={submit} noValidate className="flex flex-col gap-4">
-      <header className="mb-1 text-center">
-        <h1 className="text-display font-semibold tracking-tight">Welcome Back</h1>
-        <p className="mt-1 text-muted">Sign in to your account</p>
-      </header>
-      <Field label="Email" error={errors.email?.message}>
-        {({ id, describedBy, invalid }) => (
-          <Input id={id} type="email" autoComplete="email" placeholder="Enter your email" aria-invalid={invalid} aria-describedby={describedBy} {...register('email')} />
-        )}
-      </Field>
-      <Field label="Password" error={errors.password?.message}>
-        {({ id, describedBy, invalid }) => (
-          <PasswordInput id={id} autoComplete="current-password" placeholder="Enter your password" aria-invalid={invalid} aria-describedby={describedBy} {...register('password')} />
-        )}
-      </Field>
+      <FormHeader title="Welcome Back" line="Sign in to your account" />
+      <EmailField error={errors.email?.message} registration={register('email')} />
+      <PasswordField error={errors.password?.message} registration={register('password')} placeholder="Enter your password" autoComplete="current-password" />
       {failed && <FormError text="Invalid email or password. Please try again." />}
       <Button type="submit" size="lg" busy={isLoading} className="mt-1 w-full">
         {isLoading ? 'Signing in...' : 'Sign In'}
       </Button>
-      <p className="text-center text-muted">
-        Don't have an account?{' '}
-        <button type="button" onClick={onSwitch} className="font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-ring">
-          Sign up
-        </button>
-      </p>
+      <SwitchLine question="Don't have an account?" action="Sign up" onClick={onSwitch} />
     </form>
   );
 }
@@ -135,25 +159,14 @@ function SignUpForm({ onSwitch }: { onSwitch(): void }) {
 
   return (
     <form onSubmit={submit} noValidate className="flex flex-col gap-4">
-      <header className="mb-1 text-center">
-        <h1 className="text-display font-semibold tracking-tight">Create Account</h1>
-        <p className="mt-1 text-muted">Join Quorix Flow</p>
-      </header>
+      <FormHeader title="Create Account" line="Join Quorix Flow" />
       <Field label="Full Name" error={errors.name?.message}>
         {({ id, describedBy, invalid }) => (
           <Input id={id} autoComplete="name" placeholder="Enter your full name" aria-invalid={invalid} aria-describedby={describedBy} {...register('name')} />
         )}
       </Field>
-      <Field label="Email" error={errors.email?.message}>
-        {({ id, describedBy, invalid }) => (
-          <Input id={id} type="email" autoComplete="email" placeholder="Enter your email" aria-invalid={invalid} aria-describedby={describedBy} {...register('email')} />
-        )}
-      </Field>
-      <Field label="Password" error={errors.password?.message}>
-        {({ id, describedBy, invalid }) => (
-          <PasswordInput id={id} autoComplete="new-password" placeholder="Create a password" aria-invalid={invalid} aria-describedby={describedBy} {...register('password')} />
-        )}
-      </Field>
+      <EmailField error={errors.email?.message} registration={register('email')} />
+      <PasswordField error={errors.password?.message} registration={register('password')} placeholder="Create a password" autoComplete="new-password" />
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
         <Field label="Specialization" error={errors.specialization?.message}>
           {({ id, describedBy, invalid }) => (
@@ -182,12 +195,7 @@ function SignUpForm({ onSwitch }: { onSwitch(): void }) {
       <Button type="submit" size="lg" busy={isLoading} className="mt-1 w-full">
         {isLoading ? 'Creating account...' : 'Create Account'}
       </Button>
-      <p className="text-center text-muted">
-        Already have an account?{' '}
-        <button type="button" onClick={onSwitch} className="font-medium text-accent hover:underline focus-visible:outline-2 focus-visible:outline-ring">
-          Sign in
-        </button>
-      </p>
+      <SwitchLine question="Already have an account?" action="Sign in" onClick={onSwitch} />
     </form>
   );
 }
