@@ -165,6 +165,7 @@ describe('browser flows', () => {
       // Going offline and back makes the page check the backend, which is now gone.
       await context.setOffline(true);
       await page.getByRole('heading', { name: 'No Internet Connection' }).waitFor();
+      await screenshot(page, 'no-internet-dark');
       await context.setOffline(false);
       const heading = page.getByRole('heading', { name: /We're Experiencing High Traffic/ });
       await heading.waitFor();
