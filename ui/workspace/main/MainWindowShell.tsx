@@ -1,5 +1,5 @@
 /** The main window's frame: sidebar with the role's navigation, top bar, content. */
-import { useState, type ReactNode } from 'react';
+import { Suspense, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { DropdownMenu } from 'radix-ui';
 import {
@@ -20,7 +20,7 @@ import {
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import { effectiveRole } from '../../core/app/navigation';
 import { useAppStore } from '../../core/app/useAppStore';
-import { IconButton, Logo, Tooltip, TooltipProvider, cn } from '../../core/ui';
+import { IconButton, Logo, Spinner, Tooltip, TooltipProvider, cn } from '../../core/ui';
 import { initials, navItemsFor, topBarTitle, type NavItem } from './navigation';
 
 const ICONS: Record<string, LucideIcon> = {
@@ -191,7 +191,18 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
               <UserMenu />
             </div>
           </header>
-          <main className="min-h-0 flex-1 overflow-auto">{children}</main>
+          <main className="min-h-0 flex-1 overflow-auto">
+            {/* Moving between screens keeps the frame; only the content waits for its code. */}
+            <Suspense
+              fallback={
+                <div className="flex h-full items-center justify-center text-accent">
+                  <Spinner size={24} />
+                </div>
+              }
+            >
+              {children}
+            </Suspense>
+          </main>
         </div>
       </div>
     </TooltipProvider>
