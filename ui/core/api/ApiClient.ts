@@ -266,7 +266,6 @@ export class ApiClient {
       }
       return body;
     } catch (error) {
-      clearTimeout(timer);
       console.error('Fetch error:', error);
       throw mapFailure(error, timedOut, url);
     } finally {
