@@ -1,12 +1,13 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
 
 // The development server's policy; the shell sends the production policy with every document.
 const DEV_CONTENT_SECURITY_POLICY =
   "default-src 'self'; media-src *; script-src 'self' 'unsafe-inline' 'unsafe-eval'; connect-src * ws: wss:;";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   base: '/',
   server: {
     host: '127.0.0.1',
@@ -23,5 +24,6 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['core/**/*.test.{ts,tsx}', 'dictation/**/*.test.{ts,tsx}', 'workspace/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    setupFiles: ['core/testing/setup.ts'],
   },
 });

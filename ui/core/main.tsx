@@ -1,12 +1,24 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import '../assets/styles.css';
+import { apiClient } from './api';
+import { firebaseIdentity } from './auth';
+import { installMediaDevicesShim } from './app/mediaDevices';
+import { loadSessionReplay } from './app/sessionReplay';
+import { Root } from './app/Root';
+import { loadDeploymentOverrides } from './settings';
+
+installMediaDevicesShim();
+const deployment = await loadDeploymentOverrides();
+apiClient.setBaseUrl(deployment.backendUrl);
+apiClient.setCurrentUserSource(() => firebaseIdentity.currentUser());
+loadSessionReplay(deployment.clarityProjectId);
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <App />
+      <Root />
     </StrictMode>,
   );
 }

@@ -1,0 +1,62 @@
+import { Select as RadixSelect } from 'radix-ui';
+import { Check, ChevronDown } from 'lucide-react';
+import { cn } from './cn';
+import { controlClass } from './Field';
+
+export interface SelectOption {
+  value: string;
+  label: string;
+}
+
+export interface SelectProps {
+  id?: string;
+  value: string;
+  onValueChange(value: string): void;
+  options: SelectOption[];
+  placeholder?: string;
+  invalid?: boolean;
+  describedBy?: string;
+  onBlur?(): void;
+}
+
+/** A styled single-choice list over Radix Select (keyboard and screen-reader ready). */
+export function Select({ id, value, onValueChange, options, placeholder, invalid, describedBy, onBlur }: SelectProps) {
+  return (
+    <RadixSelect.Root value={value || undefined} onValueChange={onValueChange}>
+      <RadixSelect.Trigger
+        id={id}
+        aria-invalid={invalid || undefined}
+        aria-describedby={describedBy}
+        onBlur={onBlur}
+        className={cn(controlClass, 'flex items-center justify-between text-left data-[placeholder]:text-muted')}
+      >
+        <RadixSelect.Value placeholder={placeholder} />
+        <RadixSelect.Icon>
+          <ChevronDown size={16} className="text-muted" />
+        </RadixSelect.Icon>
+      </RadixSelect.Trigger>
+      <RadixSelect.Portal>
+        <RadixSelect.Content
+          position="popper"
+          sideOffset={4}
+          className="z-50 max-h-72 min-w-[var(--radix-select-trigger-width)] overflow-hidden rounded-control border border-line bg-surface text-fg shadow-card"
+        >
+          <RadixSelect.Viewport className="p-1">
+            {options.map((option) => (
+              <RadixSelect.Item
+                key={option.value}
+                value={option.value}
+                className="relative flex h-9 cursor-default select-none items-center rounded-md pl-8 pr-3 text-body outline-none data-[highlighted]:bg-accent-soft"
+              >
+                <RadixSelect.ItemIndicator className="absolute left-2">
+                  <Check size={14} className="text-accent" />
+                </RadixSelect.ItemIndicator>
+                <RadixSelect.ItemText>{option.label}</RadixSelect.ItemText>
+              </RadixSelect.Item>
+            ))}
+          </RadixSelect.Viewport>
+        </RadixSelect.Content>
+      </RadixSelect.Portal>
+    </RadixSelect.Root>
+  );
+}

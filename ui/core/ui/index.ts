@@ -1,0 +1,13 @@
+export { Button, IconButton } from './Button';
+export type { ButtonProps, ButtonVariant } from './Button';
+export { ConfirmDialog, Dialog } from './Dialog';
+export type { ConfirmVariant } from './Dialog';
+export { Field, Input, PasswordInput, controlClass } from './Field';
+export { Logo } from './Logo';
+export { Select } from './Select';
+export type { SelectOption } from './Select';
+export { FullScreenSpinner, Spinner } from './Spinner';
+export { Tabs } from './Tabs';
+export { Tooltip, TooltipProvider } from './Tooltip';
+export { cn } from './cn';
+export { Placeholder } from './Placeholder';

@@ -1,0 +1,37 @@
+import { act, render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { useAuthStore } from '../../core/auth/useAuthStore';
+import FloaterRoute from './FloaterRoute';
+
+const stored = (role: string | null) =>
+  JSON.stringify({
+    state: role
+      ? { isAuthenticated: true, user: { id: 'u', name: 'N', email: 'n@x.org', specialization: '', role, reportDetailLevel: 'simple', createdAt: '', updatedAt: '' } }
+      : { isAuthenticated: false, user: null },
+    version: 0,
+  });
+
+/** Plays another window writing the session: the storage event reaches this page only. */
+async function otherWindowWrites(value: string) {
+  localStorage.setItem('auth-storage', value);
+  await act(async () => {
+    window.dispatchEvent(new StorageEvent('storage', { key: 'auth-storage', newValue: value }));
+  });
+}
+
+describe('floating panel page', () => {
+  it('follows sign-in and sign-out in the main window', async () => {
+    useAuthStore.setState({ user: null, isAuthenticated: false });
+    const { container } = render(<FloaterRoute />);
+    expect(container).toBeEmptyDOMElement();
+
+    await otherWindowWrites(stored('radiologist'));
+    expect(await screen.findByText('Floating panel')).toBeInTheDocument();
+
+    await otherWindowWrites(stored('qc_reviewer'));
+    expect(await screen.findByText('QC floating panel')).toBeInTheDocument();
+
+    await otherWindowWrites(stored(null));
+    expect(container).toBeEmptyDOMElement();
+  });
+});
