@@ -100,9 +100,11 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
   if (!body) return error_response(body.error());
   Db& db = ctx.db();
   const std::string& uid = request.caller.uid;
+  nlohmann::json existing_physician = nullptr;
   if (!create) {
     auto row = readable_macro(db, uid, request.ids[0], true);
     if (!row) return error_response(row.error());
+    existing_physician = (*row)["referring_physician_fk"];
   }
   auto pathology = req_string(*body, "pathology", true, 300);
   if (!pathology) return error_response(pathology.error());
@@ -111,6 +113,9 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
   auto physician = opt_int(*body, "referring_physician_fk");
   if (!physician) return error_response(physician.error());
   if (auto ok = check_physician(db, uid, *physician); !ok) return error_response(ok.error());
+  // Only an explicit null clears the physician; a body without the key keeps it.
+  nlohmann::json physician_value =
+      body->contains("referring_physician_fk") ? opt_json(*physician) : existing_physician;
   std::vector<int64_t> study_ids;
   bool studies_given = body->contains("study_ids");
   if (studies_given && !(*body)["study_ids"].is_null()) {
@@ -130,7 +135,7 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
     auto ok = db.exec(
         "INSERT INTO macros(user_id, pathology, standard_description, referring_physician_fk, "
         "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
-        {uid, trim(*pathology), trim(*text), opt_json(*physician), now, now});
+        {uid, trim(*pathology), trim(*text), physician_value, now, now});
     if (!ok) return error_response(ok.error());
     id = db.last_insert_id();
   } else {
@@ -138,7 +143,7 @@ Response write_macro(Request& request, AppContext& ctx, bool create) {
     auto ok = db.exec(
         "UPDATE macros SET pathology = ?, standard_description = ?, referring_physician_fk = ?, "
         "updated_at = ? WHERE id = ?",
-        {trim(*pathology), trim(*text), opt_json(*physician), now, id});
+        {trim(*pathology), trim(*text), physician_value, now, id});
     if (!ok) return error_response(ok.error());
   }
   // The write record carries the full study list: null or absent means none.

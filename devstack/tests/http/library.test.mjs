@@ -121,6 +121,34 @@ test('macros: CRUD with studies, pathology filter, activation, system read-only'
   assert.equal((await api(u, 'POST', '/api/v2/macros', { pathology: 'x', standard_description: 'y', study_ids: [0.5] })).status, 422);
 });
 
+test('macros: an update without referring_physician_fk keeps it; only null clears it', async () => {
+  const u = await newUser();
+  const doctor = async (name) => (await api(u, 'POST', '/api/v2/physicians', { name })).body.id;
+  const [first, second] = [await doctor('Dr First'), await doctor('Dr Second')];
+  const created = await api(u, 'POST', '/api/v2/macros',
+    { pathology: 'Renal cyst', standard_description: 'Simple cyst.', referring_physician_fk: first });
+  assert.equal(created.body.referring_physician_fk, first);
+  const id = created.body.id;
+  const write = { pathology: 'Renal cyst', standard_description: 'Simple cortical cyst.', study_ids: null };
+  const steps = [
+    ['absent keeps it', write, first],
+    ['another id replaces it', { ...write, referring_physician_fk: second }, second],
+    ['absent again keeps the new one', write, second],
+    ['null clears it', { ...write, referring_physician_fk: null }, null],
+    ['absent keeps it cleared', write, null],
+  ];
+  for (const [label, body, expected] of steps) {
+    const res = await api(u, 'PUT', `/api/v2/macros/${id}`, body);
+    assert.equal(res.status, 200, label);
+    assert.equal(res.body.referring_physician_fk, expected, label);
+    assert.equal((await api(u, 'GET', `/api/v2/macros/${id}`)).body.referring_physician_fk, expected, label);
+  }
+  const foreign = await api(await newUser(), 'POST', '/api/v2/physicians', { name: 'Dr Other' });
+  const refused = await api(u, 'PUT', `/api/v2/macros/${id}`, { ...write, referring_physician_fk: foreign.body.id });
+  assert.equal(refused.status, 422);
+  assert.match(refused.body.detail, /physician/);
+});
+
 test('physicians: study notes null versus empty, /all, delete, isolation', async () => {
   const u = await newUser();
   const other = await newUser();
