@@ -5,6 +5,7 @@
 #include "core/template_derive.h"
 #include "core/text.h"
 #include "core/time_util.h"
+#include "extract/sample_text.h"
 
 namespace qf {
 
@@ -59,7 +60,7 @@ Result<nlohmann::json> submit_sample(Db& db, const std::string& uid, const std::
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
   }
-  nlohmann::json structure = {{"sections", derived->sections}};
+  nlohmann::json structure = derived_structure(*derived, name);
   const std::string now = iso_utc_ms(now_ms());
   auto ok = db.exec(
       "INSERT INTO templates(user_id, name, study_fk, structure, description, created_at, "
@@ -95,6 +96,15 @@ Response paste_submission(Request& request, AppContext& ctx) {
   return Response::created({{"submissions", nlohmann::json::array({*result})}});
 }
 
+nlohmann::json refused(const std::string& file_name, const std::string& detail) {
+  return nlohmann::json{{"submission_id", nullptr}, {"file_name", file_name},
+                        {"status", "refused"},      {"detail", detail},
+                        {"template_id", nullptr},   {"template_name", nullptr},
+                        {"study_fk", nullptr},      {"sections", nlohmann::json::array()}};
+}
+
+// Every file is read on its own: one that cannot be read is refused with the reason, and the
+// others still become templates. The answer has one entry per file, in upload order.
 Response upload_submission(Request& request, AppContext& ctx) {
   if (!request.files)
     return Response::error(415, "Upload as multipart/form-data with the field 'files'");
@@ -104,24 +114,32 @@ Response upload_submission(Request& request, AppContext& ctx) {
   if (files.empty()) return Response::error(422, "No files in the form field 'files'");
   if (files.size() > 20) return Response::error(422, "At most 20 files per upload");
   nlohmann::json results = nlohmann::json::array();
+  std::string refusals;
+  bool any_derived = false, only_unsupported = true;
   for (const UploadedFile* f : files) {
-    std::string lower = to_lower(f->filename);
-    auto ends_with = [&](const char* ext) {
-      std::string e = ext;
-      return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-    };
-    if (ends_with(".doc") || ends_with(".docx") || ends_with(".pdf")) {
-      return Response::error(415, f->filename +
-                                      ": Word and PDF files are not supported yet; upload the "
-                                      "report as a .txt file or paste its text");
+    // The name is shown back in JSON, which must be UTF-8 whatever the client sent.
+    auto decoded_name = decode_plain_text(f->filename);
+    std::string name = decoded_name && !trim(*decoded_name).empty() ? *decoded_name : "file";
+    Result<nlohmann::json> result = Error{500, "not read"};
+    if (auto text = sample_text(name, f->data, ctx.settings().extract); text) {
+      result = submit_sample(ctx.db(), request.caller.uid, "upload", name, *text);
+    } else {
+      result = Error{text.error().status, name + ": " + text.error().detail};
     }
-    if (!ends_with(".txt")) {
-      return Response::error(415, (f->filename.empty() ? std::string("file") : f->filename) +
-                                      ": unsupported file type; upload .txt files");
+    // A storage failure fails the request (and rolls it back); a file's own fault does not.
+    if (!result && result.error().status >= 500) return error_response(result.error());
+    if (result) {
+      any_derived = true;
+      results.push_back(*result);
+      continue;
     }
-    auto result = submit_sample(ctx.db(), request.caller.uid, "upload", f->filename, f->data);
-    if (!result) return error_response(result.error());
-    results.push_back(*result);
+    only_unsupported = only_unsupported && result.error().status == 415;
+    refusals += (refusals.empty() ? "" : "; ") + result.error().detail;
+    results.push_back(refused(name, result.error().detail));
+  }
+  if (!any_derived) {
+    return Response::error(only_unsupported ? 415 : 422,
+                           "No template could be derived from the upload: " + refusals);
   }
   return Response::created({{"submissions", results}});
 }
