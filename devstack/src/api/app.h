@@ -9,6 +9,7 @@
 #include "api/router.h"
 #include "core/result.h"
 #include "core/token.h"
+#include "extract/sample_text.h"
 #include "store/db.h"
 
 namespace qf {
@@ -17,6 +18,7 @@ struct AppSettings {
   TokenPolicy token;
   size_t max_json_body = 1 << 20;    // 1 MiB
   size_t max_upload_body = 8 << 20;  // 8 MiB for multipart uploads
+  ExtractSettings extract;           // reading uploaded sample reports
 };
 
 class AppContext {

@@ -90,7 +90,8 @@ Response update_profile(Request& request, AppContext& ctx) {
   if (!current) return error_response(current.error());
 
   if (body->contains("name")) {
-    auto name = req_string(*body, "name", true, 200);
+    // The onboarding's claim screen sends an empty name when the user gave none.
+    auto name = req_string(*body, "name", false, 200);
     if (!name) return error_response(name.error());
     if (auto ok = db.exec("UPDATE users SET name = ? WHERE firebase_uid = ?", {trim(*name), uid});
         !ok) {

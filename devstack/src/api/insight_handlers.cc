@@ -179,7 +179,8 @@ Response quorix_adoption(Request&, AppContext& ctx) {
   }
   nlohmann::json items = nlohmann::json::array();
   for (const auto& [monday, data] : weeks) {
-    items.push_back({{"week", iso_utc_ms(monday * kDayMs).substr(0, 10)},
+    // The week is the instant its Monday begins in IST, written in UTC like every other time.
+    items.push_back({{"week", iso_utc_ms(monday * kDayMs - kIstOffsetMs)},
                      {"distinct_users", data.first.size()},
                      {"reviews", data.second}});
   }

@@ -162,11 +162,12 @@ Response stats(Request& request, AppContext& ctx) {
       "COALESCE(SUM(critic_passed), 0) AS passed FROM qc_reviews WHERE user_id = ?",
       {week_start, request.caller.uid});
   if (!totals) return error_response(totals.error());
+  // The change-type mix is what the dashboard shows as "last 30 days".
+  std::string month_start = iso_utc_ms(now_ms() - 30LL * 86'400'000);
   auto types = db.query(
       "SELECT change_type, COUNT(*) AS n FROM qc_reviews WHERE user_id = ? AND change_type IS NOT "
-      "NULL "
-      "GROUP BY change_type",
-      {request.caller.uid});
+      "NULL AND created_at >= ? GROUP BY change_type",
+      {request.caller.uid, month_start});
   if (!types) return error_response(types.error());
   nlohmann::json by_type = nlohmann::json::object();
   for (const auto& t : *types) by_type[t["change_type"].get<std::string>()] = t["n"];

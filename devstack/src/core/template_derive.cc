@@ -48,15 +48,25 @@ std::string modality_of_title(const std::string& title) {
   return "";
 }
 
+const std::vector<std::string>& default_sections() {
+  static const std::vector<std::string> kSections = {"History", "Protocol", "Observations",
+                                                     "Impression", "Advice"};
+  return kSections;
+}
+
 Result<DerivedTemplate> derive_template(const std::string& sample) {
   DerivedTemplate derived;
   std::set<std::string> seen;
+  std::vector<std::string> lines;  // the lines that are not headers, trimmed, blank ones left out
   bool first_header = true;
   for (const std::string& raw : split_lines(sample)) {
     std::string line = trim(raw);
     if (line.empty()) continue;
     std::string name = line_header(line);
-    if (name.empty()) continue;
+    if (name.empty()) {
+      lines.push_back(line);
+      continue;
+    }
     bool whole_line = !header_name(line).empty() && line.back() != ':';
     if (first_header && whole_line && !modality_of_title(name).empty()) {
       derived.title = name;
@@ -68,11 +78,57 @@ Result<DerivedTemplate> derive_template(const std::string& sample) {
     if (seen.insert(key).second) derived.sections.push_back(title_case(name));
   }
   if (derived.sections.empty()) {
-    return Error{422,
-                 "No section headers found: write each section header in capitals on its own "
-                 "line (for example FINDINGS or IMPRESSION:)"};
+    if (lines.empty() && derived.title.empty()) {
+      return Error{422, "The sample holds no text"};
+    }
+    derived.sections = default_sections();
+    derived.observations = std::move(lines);
   }
   return derived;
+}
+
+namespace {
+
+nlohmann::json text_element(const char* type, const std::string& text) {
+  return {{"type", type}, {"children", nlohmann::json::array({{{"text", text}}})}};
+}
+
+// "Clinical   History" -> "clinical_history".
+std::string section_id(const std::string& name) {
+  std::string id;
+  bool blank = false;
+  for (char c : to_lower(name)) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      blank = true;
+      continue;
+    }
+    if (blank && !id.empty()) id.push_back('_');
+    blank = false;
+    id.push_back(c);
+  }
+  return id;
+}
+
+}  // namespace
+
+nlohmann::json derived_structure(const DerivedTemplate& derived, const std::string& name) {
+  if (!derived.observations) return {{"sections", derived.sections}};
+  nlohmann::json document = nlohmann::json::array();
+  document.push_back(
+      {{"id", "reportHeader"},
+       {"type", "section"},
+       {"children", {text_element("reportTitle", name), text_element("reportSubTitle", "")}}});
+  for (const std::string& section : derived.sections) {
+    nlohmann::json children = nlohmann::json::array({text_element("sectionTitle", section)});
+    if (section == "Observations") {
+      for (const std::string& line : *derived.observations)
+        children.push_back(text_element("p", line));
+    }
+    if (children.size() == 1) children.push_back(text_element("p", ""));
+    document.push_back(
+        {{"id", section_id(section)}, {"type", "section"}, {"children", std::move(children)}});
+  }
+  return document;
 }
 
 }  // namespace qf

@@ -56,7 +56,6 @@ test('profile rejects bad input without changing anything', async () => {
     ['{"name": ', 400, /not valid JSON/],
     [{ region: 'MARS' }, 422, /region/],
     [{ name: 42 }, 422, /name/],
-    [{ name: '   ' }, 422, /blank/],
     [{ email: 'x@y.z' }, 422, /email/],
     [{ onboarding: 'yes' }, 422, /onboarding/],
     [[1, 2], 422, /object/],
@@ -69,6 +68,18 @@ test('profile rejects bad input without changing anything', async () => {
   // A valid field next to an invalid one is not half-written.
   await api(u, 'PUT', '/api/v2/auth/profile', { name: 'Kept Name', region: 'XX' });
   assert.notEqual((await api(u, 'GET', '/api/v2/auth/me')).body.name, 'Kept Name');
+});
+
+test('profile: a blank name is stored as empty; other fields still apply', async () => {
+  const u = await newUser();
+  assert.notEqual(u.user.name, '');
+  for (const name of ['', '   ']) {
+    const res = await api(u, 'PUT', '/api/v2/auth/profile', { name, specialization: '', region: 'EU' });
+    assert.equal(res.status, 200, JSON.stringify(name));
+    assert.equal(res.body.name, '');
+    assert.equal(res.body.region, 'EU');
+  }
+  assert.equal((await api(u, 'GET', '/api/v2/auth/me')).body.name, '');
 });
 
 test('login with a bad id_token is 401', async () => {

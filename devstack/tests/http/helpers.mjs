@@ -1,5 +1,6 @@
 // Shared helpers of the HTTP-level tests: real accounts on the identity emulator, real tokens.
 import { randomUUID } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 
 export const BACKEND = process.env.QF_TEST_BACKEND ?? 'http://127.0.0.1:8003/agentic';
 export const COLLECTOR = process.env.QF_TEST_COLLECTOR ?? 'http://127.0.0.1:8010';
@@ -63,4 +64,19 @@ export async function makeReport(session, text, extra = {}) {
   const res = await api(session, 'POST', '/api/v2/reports', { transcript: 'dictation', restructure_report: text, ...extra });
   if (res.status !== 201) throw new Error(`create report: ${res.status} ${JSON.stringify(res.body)}`);
   return res.body;
+}
+
+// Moves a stored row's `created_at` to `iso`, straight in the running service's database: the
+// API only ever stamps the present, and figures over time windows need older rows.
+export function backdate(table, id, iso) {
+  const data = process.env.QF_DEVSTACK_DATA;
+  if (!data) throw new Error('QF_DEVSTACK_DATA must name the running devstack\'s data directory');
+  if (!/^[a-z_]+$/.test(table) || !/^[\w-]+$/.test(String(id)) || Number.isNaN(Date.parse(iso))) {
+    throw new Error(`backdate: bad arguments ${table} ${id} ${iso}`);
+  }
+  const sql = `UPDATE ${table} SET created_at = '${new Date(iso).toISOString()}' WHERE id = '${id}';` +
+    ' SELECT changes();';
+  const changed = execFileSync('sqlite3', ['-cmd', '.timeout 5000', `${data}/devstack.sqlite3`, sql],
+    { encoding: 'utf8' }).trim();
+  if (changed !== '1') throw new Error(`backdate: no row ${table} ${id}`);
 }

@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { api, newUser, BACKEND } from './helpers.mjs';
+import { docxOf, pdfOf } from './samples.mjs';
 
 const studiesOf = async (u, q = '') => (await api(u, 'GET', `/api/v2/studies${q}`)).body.studies;
 
@@ -57,7 +59,17 @@ test('templates: own CRUD, system read-only, paging, isolation', async () => {
   assert.equal((await api(u, 'GET', `/api/v2/templates/${id}`)).status, 404);
 });
 
-test('template submissions: paste and .txt upload derive templates; Word/PDF are 415', async () => {
+async function upload(u, files) {
+  const form = new FormData();
+  for (const [name, data] of files) form.append('files', new Blob([data]), name);
+  const res = await fetch(`${BACKEND}/api/v2/template-submissions/upload`,
+    { method: 'POST', headers: { Authorization: `Bearer ${u.token}` }, body: form });
+  return { status: res.status, body: await res.json() };
+}
+
+const templateCount = async (u) => (await api(u, 'GET', '/api/v2/templates')).body.pagination.total;
+
+test('template submissions: paste and .txt upload derive templates from their headers', async () => {
   const u = await newUser();
   const paste = await api(u, 'POST', '/api/v2/template-submissions/paste',
     { text: 'MRI LUMBAR SPINE\nCLINICAL INDICATION\nBack pain.\nFINDINGS\nDisc bulge.\nIMPRESSION: Mild.' });
@@ -69,24 +81,91 @@ test('template submissions: paste and .txt upload derive templates; Word/PDF are
   assert.equal(tmpl.study.study_name, 'Lumbar Spine');
   assert.deepEqual(tmpl.structure, { sections: derived.sections });
 
-  const upload = async (files) => {
-    const form = new FormData();
-    for (const [name, text] of files) form.append('files', new Blob([text], { type: 'text/plain' }), name);
-    const res = await fetch(`${BACKEND}/api/v2/template-submissions/upload`,
-      { method: 'POST', headers: { Authorization: `Bearer ${u.token}` }, body: form });
-    return { status: res.status, body: await res.json() };
-  };
-  const ok = await upload([['a.txt', 'HISTORY\nx\nIMPRESSION\ny'], ['b.txt', 'USG ABDOMEN\nFINDINGS\nok']]);
+  const ok = await upload(u, [['a.txt', 'HISTORY\nx\nIMPRESSION\ny'], ['b.txt', 'USG ABDOMEN\nFINDINGS\nok']]);
   assert.equal(ok.status, 201);
-  assert.equal(ok.body.submissions.length, 2);
-  const before = (await api(u, 'GET', '/api/v2/templates')).body.pagination.total;
-  const word = await upload([['c.txt', 'FINDINGS\nok'], ['report.docx', 'binary']]);
-  assert.equal(word.status, 415);
-  assert.match(word.body.detail, /report\.docx/);
-  assert.equal((await api(u, 'GET', '/api/v2/templates')).body.pagination.total, before, 'nothing half-written');
-  const noHeaders = await api(u, 'POST', '/api/v2/template-submissions/paste', { text: 'just prose here.' });
-  assert.equal(noHeaders.status, 422);
-  assert.match(noHeaders.body.detail, /header/);
+  assert.deepEqual(ok.body.submissions.map((s) => [s.file_name, s.status, s.template_name]),
+    [['a.txt', 'derived', 'a'], ['b.txt', 'derived', 'USG ABDOMEN']]);
+  for (const text of ['', '  \n ']) {
+    const blank = await api(u, 'POST', '/api/v2/template-submissions/paste', { text });
+    assert.equal(blank.status, 422);
+  }
+});
+
+test('template submissions: pasted text without headers gets the default sections, the text under Observations', async () => {
+  const u = await newUser();
+  const text = 'The liver is normal in size.\n\nNo focal lesion. Spleen unremarkable.';
+  const paste = await api(u, 'POST', '/api/v2/template-submissions/paste', { text });
+  assert.equal(paste.status, 201);
+  const [derived] = paste.body.submissions;
+  assert.deepEqual(derived.sections, ['History', 'Protocol', 'Observations', 'Impression', 'Advice']);
+  assert.equal(derived.template_name, 'Pasted template');
+  const tmpl = (await api(u, 'GET', `/api/v2/templates/${derived.template_id}`)).body;
+  assert.equal(tmpl.study.modality, 'OTHER');
+  // Stored as the editor's document: a header, then one section per name with its paragraphs.
+  const texts = (element) => element.children.slice(1).map((c) => c.children.map((leaf) => leaf.text).join(''));
+  assert.equal(tmpl.structure[0].id, 'reportHeader');
+  const sections = tmpl.structure.slice(1);
+  assert.deepEqual(sections.map((s) => [s.id, s.children[0].type, s.children[0].children[0].text]), [
+    ['history', 'sectionTitle', 'History'], ['protocol', 'sectionTitle', 'Protocol'],
+    ['observations', 'sectionTitle', 'Observations'], ['impression', 'sectionTitle', 'Impression'],
+    ['advice', 'sectionTitle', 'Advice'],
+  ]);
+  assert.deepEqual(texts(sections[2]), ['The liver is normal in size.', 'No focal lesion. Spleen unremarkable.']);
+  for (const i of [0, 1, 3, 4]) assert.deepEqual(texts(sections[i]), [''], sections[i].id);
+});
+
+test('template uploads: .docx, .pdf and .doc are read; an unreadable file is refused on its own', async () => {
+  const u = await newUser();
+  const before = await templateCount(u);
+  const res = await upload(u, [
+    ['ct-chest.docx', docxOf(['CT CHEST', 'CLINICAL HISTORY', 'Cough.', 'FINDINGS:\tClear lungs.', 'IMPRESSION', 'Normal.'])],
+    ['usg.pdf', pdfOf(['USG ABDOMEN', 'FINDINGS', 'Liver normal (14 cm).', 'IMPRESSION: Normal study.'])],
+    ['mri-brain.doc', readFileSync(new URL('./fixtures/mri-brain.doc', import.meta.url))],
+    ['broken.docx', 'PK\u0003\u0004 cut short'],
+    ['scan.pdf', pdfOf([])],
+    ['photo.png', 'PNG'],
+    ['prose.txt', 'Both kidneys are normal.'],
+  ]);
+  assert.equal(res.status, 201, JSON.stringify(res.body));
+  const byName = Object.fromEntries(res.body.submissions.map((s) => [s.file_name, s]));
+  assert.deepEqual(res.body.submissions.map((s) => [s.file_name, s.status]), [
+    ['ct-chest.docx', 'derived'], ['usg.pdf', 'derived'], ['mri-brain.doc', 'derived'],
+    ['broken.docx', 'refused'], ['scan.pdf', 'refused'], ['photo.png', 'refused'], ['prose.txt', 'derived'],
+  ]);
+  const expected = [
+    ['ct-chest.docx', 'CT CHEST', ['Clinical History', 'Findings', 'Impression'], 'CT'],
+    ['usg.pdf', 'USG ABDOMEN', ['Findings', 'Impression'], 'USG'],
+    ['mri-brain.doc', 'MRI BRAIN PLAIN', ['Clinical History', 'Technique', 'Findings', 'Impression'], 'MRI'],
+    ['prose.txt', 'prose', ['History', 'Protocol', 'Observations', 'Impression', 'Advice'], 'OTHER'],
+  ];
+  for (const [file, name, sections, modality] of expected) {
+    const s = byName[file];
+    assert.equal(s.template_name, name, file);
+    assert.deepEqual(s.sections, sections, file);
+    const tmpl = (await api(u, 'GET', `/api/v2/templates/${s.template_id}`)).body;
+    assert.equal(tmpl.study.modality, modality, file);
+  }
+  for (const [file, reason] of [
+    ['broken.docx', /broken\.docx: could not be read as a Word document/],
+    ['scan.pdf', /scan\.pdf: holds no text/],
+    ['photo.png', /photo\.png: unsupported file type/],
+  ]) {
+    assert.match(byName[file].detail, reason);
+    assert.equal(byName[file].template_id, null);
+  }
+  assert.equal(await templateCount(u), before + 4);
+});
+
+test('template uploads: an upload with no readable file is refused whole, naming each file', async () => {
+  const u = await newUser();
+  const before = await templateCount(u);
+  const unreadable = await upload(u, [['a.pdf', 'not a pdf'], ['b.doc', 'not a doc'], ['c.txt', '']]);
+  assert.equal(unreadable.status, 422);
+  assert.match(unreadable.body.detail, /a\.pdf: could not be read as a PDF.*b\.doc: could not be read as a Word 97-2003.*c\.txt: holds no text/);
+  const unsupported = await upload(u, [['x.png', 'x'], ['y.rtf', 'y']]);
+  assert.equal(unsupported.status, 415);
+  assert.match(unsupported.body.detail, /x\.png: unsupported.*y\.rtf: unsupported/);
+  assert.equal(await templateCount(u), before);
 });
 
 test('macros: CRUD with studies, pathology filter, activation, system read-only', async () => {
@@ -119,6 +198,34 @@ test('macros: CRUD with studies, pathology filter, activation, system read-only'
   assert.equal((await api(u, 'PATCH', `/api/v2/macros/${system.body.macros[0].id}/deactivate`)).status, 403);
   assert.equal((await api(other, 'GET', `/api/v2/macros/${id}`)).status, 404);
   assert.equal((await api(u, 'POST', '/api/v2/macros', { pathology: 'x', standard_description: 'y', study_ids: [0.5] })).status, 422);
+});
+
+test('macros: an update without referring_physician_fk keeps it; only null clears it', async () => {
+  const u = await newUser();
+  const doctor = async (name) => (await api(u, 'POST', '/api/v2/physicians', { name })).body.id;
+  const [first, second] = [await doctor('Dr First'), await doctor('Dr Second')];
+  const created = await api(u, 'POST', '/api/v2/macros',
+    { pathology: 'Renal cyst', standard_description: 'Simple cyst.', referring_physician_fk: first });
+  assert.equal(created.body.referring_physician_fk, first);
+  const id = created.body.id;
+  const write = { pathology: 'Renal cyst', standard_description: 'Simple cortical cyst.', study_ids: null };
+  const steps = [
+    ['absent keeps it', write, first],
+    ['another id replaces it', { ...write, referring_physician_fk: second }, second],
+    ['absent again keeps the new one', write, second],
+    ['null clears it', { ...write, referring_physician_fk: null }, null],
+    ['absent keeps it cleared', write, null],
+  ];
+  for (const [label, body, expected] of steps) {
+    const res = await api(u, 'PUT', `/api/v2/macros/${id}`, body);
+    assert.equal(res.status, 200, label);
+    assert.equal(res.body.referring_physician_fk, expected, label);
+    assert.equal((await api(u, 'GET', `/api/v2/macros/${id}`)).body.referring_physician_fk, expected, label);
+  }
+  const foreign = await api(await newUser(), 'POST', '/api/v2/physicians', { name: 'Dr Other' });
+  const refused = await api(u, 'PUT', `/api/v2/macros/${id}`, { ...write, referring_physician_fk: foreign.body.id });
+  assert.equal(refused.status, 422);
+  assert.match(refused.body.detail, /physician/);
 });
 
 test('physicians: study notes null versus empty, /all, delete, isolation', async () => {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { api, newUser } from './helpers.mjs';
+import { api, backdate, newUser } from './helpers.mjs';
 
 const review = (overrides = {}) => ({
   request_id: 'req-1',
@@ -108,4 +108,47 @@ test('insights: computed from stored reviews; platform figures are null, never i
     `/impact/trend/${encodeURIComponent(qc.email)}?weeks_back=13`, '/clickhouse/hourly?days=1']) {
     assert.equal((await api(admin, 'GET', `/api/v5/insights${path}`)).status, 200, path);
   }
+});
+
+const DAY = 86_400_000;
+
+test('QC stats: the change-type mix counts the last 30 days only', async () => {
+  const qc = await newUser({ role: 'qc_reviewer' });
+  const saved = [
+    ['laterality', 31 * DAY],
+    ['omission', 30 * DAY + 60_000],
+    ['wording', 29 * DAY],
+    ['wording', 0],
+    ['laterality', 2 * DAY],
+  ];
+  for (const [change_type, age] of saved) {
+    const res = await api(qc, 'POST', '/api/v5/qc-review/save', review({ change_type }));
+    assert.equal(res.status, 201);
+    if (age) backdate('qc_reviews', res.body.id, new Date(Date.now() - age).toISOString());
+  }
+  const stats = (await api(qc, 'GET', '/api/v5/qc-review/stats')).body;
+  assert.deepEqual(stats, { total: 5, this_week: 2, passed: 5, by_change_type: { wording: 2, laterality: 1 } });
+});
+
+test('insights adoption: each week is the UTC instant its Monday begins in IST', async () => {
+  const admin = await newUser({ role: 'admin' });
+  const qc = await newUser({ role: 'qc_reviewer' });
+  // A random week of 2001-2019 keeps the figures this test's own on a shared database.
+  // 2001-01-01 was a Monday; its midnight in IST (UTC+5:30) is 18:30 UTC the evening before.
+  const monday = Date.parse('2000-12-31T18:30:00.000Z') + Math.floor(Math.random() * 900) * 7 * DAY;
+  const times = [
+    monday + 2 * 3_600_000, // Monday 02:00 IST, still Sunday in UTC
+    monday + 2 * DAY + 3_600_000, // Wednesday
+    monday + 7 * DAY - 60_000, // Sunday 23:59 IST closes the week
+    monday - 60_000, // Sunday 23:59 IST of the week before
+  ];
+  for (const when of times) {
+    const res = await api(qc, 'POST', '/api/v5/qc-review/save', review());
+    backdate('qc_reviews', res.body.id, new Date(when).toISOString());
+  }
+  const items = (await api(admin, 'GET', '/api/v5/insights/quorix/adoption')).body.items;
+  for (const item of items) assert.match(item.week, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
+  const week = (ms) => items.find((i) => i.week === new Date(ms).toISOString());
+  assert.deepEqual(week(monday), { week: new Date(monday).toISOString(), distinct_users: 1, reviews: 3 });
+  assert.deepEqual(week(monday - 7 * DAY), { week: new Date(monday - 7 * DAY).toISOString(), distinct_users: 1, reviews: 1 });
 });
