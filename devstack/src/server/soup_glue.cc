@@ -1,5 +1,7 @@
 #include "server/soup_glue.h"
 
+#include "server/event_stream.h"
+
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
@@ -138,7 +140,11 @@ void handle_cb(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
                                      : endpoint->app->handle_collector(request);
     }
   }
-  send_json(msg, response);
+  if (response.stream) {
+    start_event_stream(msg, response.stream);
+  } else {
+    send_json(msg, response);
+  }
   auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
                      std::chrono::steady_clock::now() - started)
                      .count();
