@@ -68,11 +68,10 @@ gboolean tick_cb(gpointer data) {
       if (++runner->next == events.size()) finish_body(runner);
     }
   }
+  // Writing pauses by itself when it runs out of chunks; the next chunk unpauses it.
   soup_server_message_unpause(runner->msg);
-  if (!runner->complete) {
+  if (!runner->complete)
     runner->timer = g_timeout_add(static_cast<guint>(runner->stream->delay_ms), tick_cb, runner);
-    soup_server_message_pause(runner->msg);
-  }
   return G_SOURCE_REMOVE;
 }
 

@@ -111,7 +111,6 @@ test('generation: missing gender or study ends with a question, and the resume c
 });
 
 test('generation: an unclear template asks the user; the answer picks, writes or skips the template', async () => {
-  const u = await newUser();
   const transcript = '60 year old woman. MRI brain. Small vessel ischaemic change in the white matter. Ventricles are normal.';
   const answers = [
     [null, 'hitl_template', (t) => assert.equal(t.name, 'MRI Brain Stroke Protocol'), /CLINICAL INDICATION:[^]*PROTOCOL:\nDWI, ADC/],
@@ -119,6 +118,8 @@ test('generation: an unclear template asks the user; the answer picks, writes or
     [0, 'hitl_template', (t) => assert.equal(t.id, 0), /^CLINICAL INDICATION:/],
   ];
   for (const [choice, nodeName, checkTemplate, layout] of answers) {
+    // A fresh user each time: a template written for the study would settle the next question.
+    const u = await newUser();
     const first = await stream(u, `${GEN}/generate-report-stream`, { transcript_text: transcript, report_id: 0, user_id: u.uid });
     assert.equal(first.events.at(-1).event, 'interrupt');
     const question = first.events.at(-1).data.interrupt_data;
@@ -141,14 +142,16 @@ test('generation: an unclear template asks the user; the answer picks, writes or
     const stored = await api(u, 'GET', `/api/v2/reports/${id}`);
     assert.equal(stored.body.latest_version.restructure_report, text);
     assert.equal(stored.body.latest_version.template_id, tmpl.id || null);
+    if (choice === -1) {
+      const again = await stream(u, `${GEN}/generate-report-stream`, { transcript_text: transcript, report_id: 0, user_id: u.uid });
+      assert.equal(node(again.events, 'select_template').template.id, tmpl.id, 'the written template is the user\'s own');
+    }
   }
-  const mine = await api(u, 'GET', '/api/v2/templates?page_size=50');
-  assert.ok(JSON.stringify(mine.body).includes('MRI Brain (generated)'), 'the written template is the user\'s own');
 });
 
 test('generation: writing preferences change the wording', async () => {
   const u = await newUser();
-  const put = await api(u, 'PUT', '/api/v2/users/me', {
+  const put = await api(u, 'PUT', '/api/v2/auth/profile', {
     report_detail_level: 'enhanced',
     onboarding: { report_prefs: { impression: 'concise', normals: 'exhaustive', advice: 'omit' } },
   });
