@@ -180,26 +180,22 @@ EditPlan interpret_instruction(const std::vector<Section>& sections,
       R"(^(?:add|insert|append|include|mention|note|state)\s+(?:that\s+)?(.+?)(?:\s+(?:to|in|into|under)\s+(?:the\s+)?(.+?))?$)",
       icase);
 
-  if (said.empty()) {
-    plan.execution_path = "no_change";
-    plan.change_type = "unknown";
-    plan.reason = "The instruction is empty.";
+  // A plan that leaves the sections as they are.
+  auto whole = [&](const char* path, const char* type, const char* reason, bool all) {
+    plan.execution_path = path;
+    plan.change_type = type;
+    plan.reason = reason;
+    if (all)
+      for (const auto& s : sections) plan.affected_sections.push_back(s.name);
     return plan;
-  }
+  };
+  if (said.empty()) return whole("no_change", "unknown", "The instruction is empty.", false);
   if (std::regex_match(said, m, kTemplate)) {
-    plan.execution_path = "full_rebuild";
-    plan.change_type = "template_change";
-    plan.reason = "Another template was asked for; the report is rebuilt in it.";
-    for (const auto& s : sections) plan.affected_sections.push_back(s.name);
-    return plan;
+    return whole("full_rebuild", "template_change",
+                 "Another template was asked for; the report is rebuilt in it.", true);
   }
-  if (std::regex_match(said, m, kClean)) {
-    plan.execution_path = "clean_report";
-    plan.change_type = "rewrite";
-    plan.reason = "A clean rewrite was asked for.";
-    for (const auto& s : sections) plan.affected_sections.push_back(s.name);
-    return plan;
-  }
+  if (std::regex_match(said, m, kClean))
+    return whole("clean_report", "rewrite", "A clean rewrite was asked for.", true);
   if (std::regex_match(said, m, kShorten)) {
     plan.change_type = "shorten";
     std::string target = m[1].matched ? m[1].str() : m[2].str();
