@@ -39,8 +39,11 @@ Result<nlohmann::json> template_choices(Db& db, const std::string& uid,
                                         const StudyChoice& study) {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& t : candidates)
-    list.push_back({{"id", t.id}, {"name", t.name}, {"study_name", study.study_name},
-                    {"modality", study.modality}, {"is_system_template", !t.own}});
+    list.push_back({{"id", t.id},
+                    {"name", t.name},
+                    {"study_name", study.study_name},
+                    {"modality", study.modality},
+                    {"is_system_template", !t.own}});
   if (!list.empty()) return list;
   // Nothing for the study itself: offer the templates of the same modality.
   auto rows = db.query(
@@ -50,8 +53,11 @@ Result<nlohmann::json> template_choices(Db& db, const std::string& uid,
       {study.modality, uid});
   if (!rows) return rows.error();
   for (const auto& r : *rows)
-    list.push_back({{"id", r["id"]}, {"name", r["name"]}, {"study_name", r["study_name"]},
-                    {"modality", r["modality"]}, {"is_system_template", r["user_id"] != uid}});
+    list.push_back({{"id", r["id"]},
+                    {"name", r["name"]},
+                    {"study_name", r["study_name"]},
+                    {"modality", r["modality"]},
+                    {"is_system_template", r["user_id"] != uid}});
   return list;
 }
 
@@ -82,14 +88,16 @@ Response generation(Request& request, AppContext& ctx, int64_t report_id,
   push(node_event("routing", {{"route", selected ? "resume_template" : "generate"}}));
   nlohmann::json findings = nlohmann::json::array();
   for (const auto& f : dictation.findings)
-    findings.push_back({{"organ", f.organ}, {"laterality", f.laterality}, {"negated", f.negated},
-                        {"measurements", f.measurements}, {"text", f.text}});
-  push(node_event("extractor",
-                  {{"patient_metadata",
-                    {{"age", dictation.age},
-                     {"gender", dictation.gender.empty() ? "*" : dictation.gender}}},
-                   {"template", {{"mod_study_name", study_label(study)}}},
-                   {"findings", findings}}));
+    findings.push_back({{"organ", f.organ},
+                        {"laterality", f.laterality},
+                        {"negated", f.negated},
+                        {"measurements", f.measurements},
+                        {"text", f.text}});
+  push(node_event("extractor", {{"patient_metadata",
+                                 {{"age", dictation.age},
+                                  {"gender", dictation.gender.empty() ? "*" : dictation.gender}}},
+                                {"template", {{"mod_study_name", study_label(study)}}},
+                                {"findings", findings}}));
 
   if (!selected && (dictation.gender.empty() || study.id == 0)) {
     nlohmann::json missing = nlohmann::json::array();
@@ -107,7 +115,8 @@ Response generation(Request& request, AppContext& ctx, int64_t report_id,
   if (selected && *selected > 0) {
     auto found = usable_template(db, uid, *selected);
     if (!found) return error_response(found.error());
-    if (!*found) return Response::error(404, "Template " + std::to_string(*selected) + " not found");
+    if (!*found)
+      return Response::error(404, "Template " + std::to_string(*selected) + " not found");
     chosen = (*found)->first;
     study = (*found)->second;
     push(node_event("hitl_template", {{"template", template_json(&*chosen, study)}}));
@@ -129,15 +138,14 @@ Response generation(Request& request, AppContext& ctx, int64_t report_id,
     if (!pick.chosen || pick.confidence < kTemplateConfidenceNeeded) {
       auto choices = template_choices(db, uid, *candidates, study);
       if (!choices) return error_response(choices.error());
-      push(event("interrupt",
-                 {{"report_id", report_id},
-                  {"interrupt_data",
-                   {{"type", "template_selection_input"},
-                    {"filtered_templates", *choices},
-                    {"study_name", study_label(study)},
-                    {"message", "Choose a template for " + study_label(study) + "."},
-                    {"selector_confidence", pick.confidence},
-                    {"selector_reasoning", pick.reasoning}}}}));
+      push(event("interrupt", {{"report_id", report_id},
+                               {"interrupt_data",
+                                {{"type", "template_selection_input"},
+                                 {"filtered_templates", *choices},
+                                 {"study_name", study_label(study)},
+                                 {"message", "Choose a template for " + study_label(study) + "."},
+                                 {"selector_confidence", pick.confidence},
+                                 {"selector_reasoning", pick.reasoning}}}}));
       return stream_response(stream);
     }
     chosen = *pick.chosen;
@@ -174,18 +182,19 @@ Response generation(Request& request, AppContext& ctx, int64_t report_id,
       {node_event("format_and_store", {{"restructure_report", report.text},
                                        {"diagnosis_tags", report.tags},
                                        {"report_id", report_id}}),
-       stored(ctx, [report_id, text = report.text, tags = report.tags, template_id,
-                    title](Db& db) -> Result<bool> {
-         auto version = add_version(db, report_id, text, "Generated", template_id);
-         if (!version) return version.error();
-         auto ok = db.exec("UPDATE report_versions SET diagnosis_tags = ? WHERE id = ?",
-                           {nlohmann::json(tags).dump(), (*version)["version_id"]});
-         if (!ok) return ok.error();
-         ok = db.exec("UPDATE reports SET title = COALESCE(title, ?) WHERE id = ?",
-                      {title, report_id});
-         if (!ok) return ok.error();
-         return true;
-       })});
+       stored(ctx,
+              [report_id, text = report.text, tags = report.tags, template_id,
+               title](Db& db) -> Result<bool> {
+                auto version = add_version(db, report_id, text, "Generated", template_id);
+                if (!version) return version.error();
+                auto ok = db.exec("UPDATE report_versions SET diagnosis_tags = ? WHERE id = ?",
+                                  {nlohmann::json(tags).dump(), (*version)["version_id"]});
+                if (!ok) return ok.error();
+                ok = db.exec("UPDATE reports SET title = COALESCE(title, ?) WHERE id = ?",
+                             {title, report_id});
+                if (!ok) return ok.error();
+                return true;
+              })});
   push(event("done", {{"report_id", report_id}}));
   return stream_response(stream);
 }

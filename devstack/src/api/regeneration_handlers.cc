@@ -86,10 +86,9 @@ Result<Loaded> load_report(Request& request, AppContext& ctx, const nlohmann::js
   return Loaded{*report_id, *row, *latest};
 }
 
-std::function<std::optional<std::string>()> store_version(AppContext& ctx, int64_t report_id,
-                                                          std::string text,
-                                                          nlohmann::json template_id,
-                                                          std::optional<std::vector<std::string>> tags) {
+std::function<std::optional<std::string>()> store_version(
+    AppContext& ctx, int64_t report_id, std::string text, nlohmann::json template_id,
+    std::optional<std::vector<std::string>> tags) {
   return stored(ctx, [=](Db& db) -> Result<bool> {
     auto version = add_version(db, report_id, text, "Regenerated", template_id);
     if (!version) return version.error();
@@ -127,9 +126,8 @@ Response surgical_regenerate_stream(Request& request, AppContext& ctx) {
         push(event("section_complete", {{"section", s.name}, {"content", s.body}}));
     }
     std::string text = compose_report(plan.sections);
-    stream->events.push_back(
-        {node_event("format_and_store", {{"restructure_report", text}}),
-         store_version(ctx, loaded->report_id, text, nullptr, std::nullopt)});
+    stream->events.push_back({node_event("format_and_store", {{"restructure_report", text}}),
+                              store_version(ctx, loaded->report_id, text, nullptr, std::nullopt)});
   }
   push(event("done", {{"report_id", loaded->report_id}}));
   return stream_response(stream);
@@ -161,8 +159,8 @@ Response full_regenerate_stream(Request& request, AppContext& ctx) {
   if (!template_id) return error_response(template_id.error());
   auto loaded = load_report(request, ctx, *body);
   if (!loaded) return error_response(loaded.error());
-  auto rebuilt = rebuild(ctx.db(), request.caller.uid, loaded->row, loaded->latest,
-                         template_id->value_or(0));
+  auto rebuilt =
+      rebuild(ctx.db(), request.caller.uid, loaded->row, loaded->latest, template_id->value_or(0));
   if (!rebuilt) return error_response(rebuilt.error());
 
   auto stream = new_stream(request, ctx);
@@ -176,10 +174,12 @@ Response full_regenerate_stream(Request& request, AppContext& ctx) {
     written += "\n\nDIAGNOSTIC_TAGS: " + tags;
   }
   for (const auto& piece : tokens_of(written))
-    push({{"event", "token"}, {"node", "generator"}, {"data", {{"node", "generator"}, {"content", piece}}}});
+    push({{"event", "token"},
+          {"node", "generator"},
+          {"data", {{"node", "generator"}, {"content", piece}}}});
   stream->events.push_back(
-      {node_event("format_and_store", {{"restructure_report", rebuilt->text},
-                                       {"diagnosis_tags", rebuilt->tags}}),
+      {node_event("format_and_store",
+                  {{"restructure_report", rebuilt->text}, {"diagnosis_tags", rebuilt->tags}}),
        store_version(ctx, loaded->report_id, rebuilt->text, rebuilt->template_id, rebuilt->tags)});
   push(event("done", {{"report_id", loaded->report_id}}));
   return stream_response(stream);
@@ -204,8 +204,8 @@ Response regenerate_report(Request& request, AppContext& ctx) {
   if (plan.execution_path == "surgical" && !plan.redirect) {
     text = compose_report(plan.sections);
   } else if (plan.execution_path != "no_change") {
-    auto rebuilt = rebuild(db, request.caller.uid, loaded->row, loaded->latest,
-                           template_id->value_or(0));
+    auto rebuilt =
+        rebuild(db, request.caller.uid, loaded->row, loaded->latest, template_id->value_or(0));
     if (!rebuilt) return error_response(rebuilt.error());
     text = rebuilt->text;
     used_template = rebuilt->template_id;

@@ -76,7 +76,8 @@ TemplateInfo template_info(const nlohmann::json& row, const std::string& uid) {
       structure.is_object() && structure.contains("sections") ? structure["sections"] : structure;
   if (list.is_array()) {
     for (const auto& item : list) {
-      if (item.is_string()) t.sections.push_back(item.get<std::string>());
+      if (item.is_string())
+        t.sections.push_back(item.get<std::string>());
       else if (item.is_object() && item.value("name", nlohmann::json()).is_string())
         t.sections.push_back(item["name"].get<std::string>());
     }
@@ -98,8 +99,9 @@ Result<std::vector<TemplateInfo>> templates_for_study(Db& db, const std::string&
   return out;
 }
 
-Result<std::optional<std::pair<TemplateInfo, StudyChoice>>> usable_template(
-    Db& db, const std::string& uid, int64_t id) {
+Result<std::optional<std::pair<TemplateInfo, StudyChoice>>> usable_template(Db& db,
+                                                                            const std::string& uid,
+                                                                            int64_t id) {
   auto row = db.one(
       "SELECT t.*, s.study_name AS s_name, s.modality AS s_modality FROM templates t JOIN studies "
       "s ON s.id = t.study_fk WHERE t.id = ? AND (t.user_id = ? OR t.is_system_template = 1)",
@@ -132,10 +134,10 @@ Result<WritingPrefs> writing_prefs(Db& db, const std::string& uid) {
   if (row->is_null()) return prefs;
   nlohmann::json stored_prefs = parse_stored((*row)["preferences"], nlohmann::json::object());
   if (!stored_prefs.is_object()) return prefs;
-  std::string level = to_lower(trim(stored_prefs.value("report_detail_level", nlohmann::json(""))
-                                        .is_string()
-                                    ? stored_prefs.value("report_detail_level", "")
-                                    : ""));
+  std::string level =
+      to_lower(trim(stored_prefs.value("report_detail_level", nlohmann::json("")).is_string()
+                        ? stored_prefs.value("report_detail_level", "")
+                        : ""));
   prefs.detail_level = level == "enhanced" || level == "detailed" ? "enhanced" : "simple";
   const nlohmann::json onboarding = stored_prefs.value("onboarding", nlohmann::json::object());
   if (onboarding.is_object() && onboarding.contains("report_prefs") &&

@@ -33,8 +33,9 @@ Result<std::vector<StudyChoice>> load_studies(Db& db);
 Result<std::vector<TemplateInfo>> templates_for_study(Db& db, const std::string& uid,
                                                       int64_t study_id);
 // A template the caller may use, with the study it belongs to; null result when not found.
-Result<std::optional<std::pair<TemplateInfo, StudyChoice>>> usable_template(
-    Db& db, const std::string& uid, int64_t id);
+Result<std::optional<std::pair<TemplateInfo, StudyChoice>>> usable_template(Db& db,
+                                                                            const std::string& uid,
+                                                                            int64_t id);
 Result<std::vector<Macro>> active_macros(Db& db, const std::string& uid);
 Result<WritingPrefs> writing_prefs(Db& db, const std::string& uid);
 

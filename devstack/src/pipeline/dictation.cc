@@ -65,38 +65,62 @@ const std::vector<std::pair<const char*, const char*>> kOrgans = {
 
 // Words that name an abnormality.
 const std::vector<const char*> kPathologies = {
-    "calculus",   "calculi",      "stone",        "cyst",         "mass",        "lesion",
-    "nodule",     "effusion",     "fatty",        "steatosis",    "hepatomegaly", "splenomegaly",
-    "hydronephrosis", "fracture", "infarct",      "haemorrhage",  "hemorrhage",  "consolidation",
-    "thickening", "enlarged",     "dilated",      "dilatation",   "collection",  "polyp",
-    "sludge",     "herniation",   "bulge",        "atelectasis",  "pneumothorax", "stenosis",
-    "tear",       "oedema",       "edema",        "degenerative", "small vessel", "thrombosis",
-    "appendicitis", "diverticul", "opacity",      "fluid",        "calcification", "hypodense",
-    "hyperechoic", "hypoechoic",  "adenopathy",   "lymphadenopathy", "cardiomegaly"};
+    "calculus",       "calculi",         "stone",        "cyst",
+    "mass",           "lesion",          "nodule",       "effusion",
+    "fatty",          "steatosis",       "hepatomegaly", "splenomegaly",
+    "hydronephrosis", "fracture",        "infarct",      "haemorrhage",
+    "hemorrhage",     "consolidation",   "thickening",   "enlarged",
+    "dilated",        "dilatation",      "collection",   "polyp",
+    "sludge",         "herniation",      "bulge",        "atelectasis",
+    "pneumothorax",   "stenosis",        "tear",         "oedema",
+    "edema",          "degenerative",    "small vessel", "thrombosis",
+    "appendicitis",   "diverticul",      "opacity",      "fluid",
+    "calcification",  "hypodense",       "hyperechoic",  "hypoechoic",
+    "adenopathy",     "lymphadenopathy", "cardiomegaly"};
 
 // Cues that make a statement a normal one.
-const std::vector<const char*> kNegations = {"no ",       "not ",        "without ",
-                                             "normal",    "unremarkable", "clear",
-                                             "intact",    "preserved",   "within normal limits"};
+const std::vector<const char*> kNegations = {"no ",    "not ",         "without ",
+                                             "normal", "unremarkable", "clear",
+                                             "intact", "preserved",    "within normal limits"};
 
 const std::vector<const char*> kHistoryCues = {
-    "history of", "complaints of", "complaining of", "c/o", "known case", "presenting with",
-    "presented with", "clinical history", "indication", "for evaluation of", "suspected"};
+    "history of", "complaints of",     "complaining of", "c/o",
+    "known case", "presenting with",   "presented with", "clinical history",
+    "indication", "for evaluation of", "suspected"};
 
-const std::vector<std::pair<const char*, const char*>> kModalities = {
-    {"hrct", "CT"},         {"computed tomography", "CT"}, {"ct", "CT"},
-    {"mri", "MRI"},         {"magnetic resonance", "MRI"}, {"mrcp", "MRI"},
-    {"mr", "MRI"},          {"x-ray", "XRAY"},             {"xray", "XRAY"},
-    {"x ray", "XRAY"},      {"radiograph", "XRAY"},        {"ultrasound", "USG"},
-    {"usg", "USG"},         {"sonography", "USG"},         {"doppler", "USG"},
-    {"bone scan", "NM"},    {"scintigraphy", "NM"},        {"pet-ct", "NM"},
-    {"pet ct", "NM"},       {"nuclear", "NM"}};
+const std::vector<std::pair<const char*, const char*>> kModalities = {{"hrct", "CT"},
+                                                                      {"computed tomography", "CT"},
+                                                                      {"ct", "CT"},
+                                                                      {"mri", "MRI"},
+                                                                      {"magnetic resonance", "MRI"},
+                                                                      {"mrcp", "MRI"},
+                                                                      {"mr", "MRI"},
+                                                                      {"x-ray", "XRAY"},
+                                                                      {"xray", "XRAY"},
+                                                                      {"x ray", "XRAY"},
+                                                                      {"radiograph", "XRAY"},
+                                                                      {"ultrasound", "USG"},
+                                                                      {"usg", "USG"},
+                                                                      {"sonography", "USG"},
+                                                                      {"doppler", "USG"},
+                                                                      {"bone scan", "NM"},
+                                                                      {"scintigraphy", "NM"},
+                                                                      {"pet-ct", "NM"},
+                                                                      {"pet ct", "NM"},
+                                                                      {"nuclear", "NM"}};
 
 // Dictated words that stand for a word of a study name.
 const std::vector<std::pair<const char*, const char*>> kStudySynonyms = {
-    {"head", "brain"}, {"thorax", "chest"}, {"abdominal", "abdomen"}, {"pelvic", "pelvis"},
-    {"paranasal", "sinuses"}, {"sinus", "sinuses"}, {"contrast-enhanced", "contrast"},
-    {"enhanced", "contrast"}, {"non-contrast", "plain"}, {"lumbosacral", "lumbar"}};
+    {"head", "brain"},
+    {"thorax", "chest"},
+    {"abdominal", "abdomen"},
+    {"pelvic", "pelvis"},
+    {"paranasal", "sinuses"},
+    {"sinus", "sinuses"},
+    {"contrast-enhanced", "contrast"},
+    {"enhanced", "contrast"},
+    {"non-contrast", "plain"},
+    {"lumbosacral", "lumbar"}};
 
 // Whole-word search in lower-case text; `word` may contain blanks.
 size_t find_word(const std::string& text, const std::string& word, size_t from = 0) {
@@ -165,8 +189,8 @@ std::vector<std::string> read_measurements(const std::string& sentence) {
       std::regex::icase);
   std::vector<std::string> out;
   for (std::sregex_iterator it(sentence.begin(), sentence.end(), kSize), end; it != end; ++it) {
-    std::string number = std::regex_replace((*it)[1].str(), std::regex(R"(\s*(?:x|×|by)\s*)"),
-                                            " x ");
+    std::string number =
+        std::regex_replace((*it)[1].str(), std::regex(R"(\s*(?:x|×|by)\s*)"), " x ");
     std::string unit = to_lower((*it)[2].str());
     unit = unit.rfind("milli", 0) == 0 ? "mm" : unit.rfind("centi", 0) == 0 ? "cm" : unit;
     out.push_back(number + " " + unit);

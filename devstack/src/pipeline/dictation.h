@@ -16,9 +16,9 @@ struct Finding {
 };
 
 struct Dictation {
-  int age = 0;                // 0 when not dictated
-  std::string gender;         // "male", "female", "other" or "" when not dictated
-  std::string modality;       // "CT", "MRI", "XRAY", "USG", "NM" or ""
+  int age = 0;                           // 0 when not dictated
+  std::string gender;                    // "male", "female", "other" or "" when not dictated
+  std::string modality;                  // "CT", "MRI", "XRAY", "USG", "NM" or ""
   std::vector<std::string> study_words;  // body-part words heard, lower case
   std::string history;                   // clinical history sentences, or ""
   std::vector<Finding> findings;

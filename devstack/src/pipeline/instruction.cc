@@ -55,7 +55,9 @@ std::string sentence_case(std::string text) {
   return text;
 }
 
-bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_word_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
 
 // Whole-word, case-insensitive replacement; keeps a leading capital.
 std::string replace_words(const std::string& text, const std::string& from, const std::string& to,
@@ -66,7 +68,8 @@ std::string replace_words(const std::string& text, const std::string& from, cons
        hit = lower.find(needle, hit + 1)) {
     if (hit < pos) continue;
     size_t end = hit + needle.size();
-    if ((hit > 0 && is_word_char(lower[hit - 1])) || (end < lower.size() && is_word_char(lower[end])))
+    if ((hit > 0 && is_word_char(lower[hit - 1])) ||
+        (end < lower.size() && is_word_char(lower[end])))
       continue;
     std::string replacement = to;
     if (!replacement.empty() && std::isupper(static_cast<unsigned char>(text[hit])))
@@ -118,8 +121,8 @@ EditPlan finish(EditPlan plan, const std::vector<Section>& before) {
   }
   if (plan.affected_sections.empty()) {
     plan.execution_path = "no_change";
-    plan.reason = plan.reason.empty() ? "Nothing in the report matches the instruction."
-                                      : plan.reason;
+    plan.reason =
+        plan.reason.empty() ? "Nothing in the report matches the instruction." : plan.reason;
     return plan;
   }
   // Rewriting most of a report piecemeal reads worse than writing it again.
@@ -262,7 +265,8 @@ EditPlan interpret_instruction(const std::vector<Section>& sections,
       // The scope must select something, else " in ..." belonged to the new wording.
       bool any = false;
       for (const auto& s : sections)
-        for (const auto& sentence : split_sentences(s.body)) any = any || in_scope(sentence, scope_words);
+        for (const auto& sentence : split_sentences(s.body))
+          any = any || in_scope(sentence, scope_words);
       if (!any) {
         to += " in " + scope;
         scope_words.clear();

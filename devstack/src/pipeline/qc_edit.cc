@@ -8,10 +8,9 @@ namespace qf {
 
 namespace {
 
-const std::vector<std::string> kKnown = {"CLINICAL INDICATION", "HISTORY",     "TECHNIQUE",
-                                         "PROTOCOL",            "VIEW",        "FINDINGS",
-                                         "OBSERVATIONS",        "CONCLUSION",  "IMPRESSION",
-                                         "ADVICE"};
+const std::vector<std::string> kKnown = {
+    "CLINICAL INDICATION", "HISTORY",    "TECHNIQUE",  "PROTOCOL", "VIEW", "FINDINGS",
+    "OBSERVATIONS",        "CONCLUSION", "IMPRESSION", "ADVICE"};
 
 std::string known_header(const std::string& line) {
   std::string name = to_upper(trim(line));
@@ -70,18 +69,21 @@ QcEdit run_qc_edit(const std::string& source_report, const std::string& correcti
                    plan.execution_path == "clean_report";
   std::string path = escalated ? "full_rebuild" : plan.execution_path;
   const std::vector<Section>& after = escalated ? before : plan.sections;
-  std::vector<std::string> affected = escalated ? std::vector<std::string>{} : plan.affected_sections;
+  std::vector<std::string> affected =
+      escalated ? std::vector<std::string>{} : plan.affected_sections;
 
-  edit.change_analysis = {{"change_type", plan.change_type},
-                          {"execution_path", path},
-                          {"affected_sections", affected},
-                          {"reasoning", plan.reason.empty() ? "Edit " + std::to_string(affected.size()) +
-                                                                  " section(s) named by the correction."
-                                                            : plan.reason}};
+  edit.change_analysis = {
+      {"change_type", plan.change_type},
+      {"execution_path", path},
+      {"affected_sections", affected},
+      {"reasoning", plan.reason.empty() ? "Edit " + std::to_string(affected.size()) +
+                                              " section(s) named by the correction."
+                                        : plan.reason}};
   nlohmann::json sections = nlohmann::json::array();
   for (size_t i = 0; i < after.size(); ++i) {
-    sections.push_back(
-        {{"name", after[i].name}, {"body", after[i].body}, {"changed", after[i].body != before[i].body}});
+    sections.push_back({{"name", after[i].name},
+                        {"body", after[i].body},
+                        {"changed", after[i].body != before[i].body}});
   }
   auto issues = critic_issues(compose_report(after));
   edit.result = {{"request_id", request_id},

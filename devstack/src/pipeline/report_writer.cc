@@ -14,14 +14,14 @@ enum class Role { kHistory, kTechnique, kFindings, kImpression, kAdvice, kOther 
 
 Role role_of(const std::string& upper) {
   static const std::map<std::string, Role> kRoles = {
-      {"HISTORY", Role::kHistory},         {"CLINICAL INDICATION", Role::kHistory},
-      {"INDICATION", Role::kHistory},      {"CLINICAL HISTORY", Role::kHistory},
-      {"TECHNIQUE", Role::kTechnique},     {"PROTOCOL", Role::kTechnique},
-      {"PROCEDURE", Role::kTechnique},     {"VIEWS", Role::kTechnique},
-      {"VIEW", Role::kTechnique},          {"FINDINGS", Role::kFindings},
-      {"OBSERVATIONS", Role::kFindings},   {"IMPRESSION", Role::kImpression},
-      {"CONCLUSION", Role::kImpression},   {"ADVICE", Role::kAdvice},
-      {"RECOMMENDATION", Role::kAdvice},   {"RECOMMENDATIONS", Role::kAdvice}};
+      {"HISTORY", Role::kHistory},       {"CLINICAL INDICATION", Role::kHistory},
+      {"INDICATION", Role::kHistory},    {"CLINICAL HISTORY", Role::kHistory},
+      {"TECHNIQUE", Role::kTechnique},   {"PROTOCOL", Role::kTechnique},
+      {"PROCEDURE", Role::kTechnique},   {"VIEWS", Role::kTechnique},
+      {"VIEW", Role::kTechnique},        {"FINDINGS", Role::kFindings},
+      {"OBSERVATIONS", Role::kFindings}, {"IMPRESSION", Role::kImpression},
+      {"CONCLUSION", Role::kImpression}, {"ADVICE", Role::kAdvice},
+      {"RECOMMENDATION", Role::kAdvice}, {"RECOMMENDATIONS", Role::kAdvice}};
   auto it = kRoles.find(upper);
   return it == kRoles.end() ? Role::kOther : it->second;
 }
@@ -36,14 +36,20 @@ std::string sentence(std::string text) {
 
 // The abnormality as a noun phrase: "fatty" -> "fatty infiltration".
 std::string pathology_noun(const std::string& word) {
-  static const std::map<std::string, std::string> kNouns = {
-      {"fatty", "fatty infiltration"}, {"steatosis", "fatty infiltration"},
-      {"enlarged", "enlargement"},     {"dilated", "dilatation"},
-      {"hypodense", "hypodense lesion"}, {"hyperechoic", "hyperechoic lesion"},
-      {"hypoechoic", "hypoechoic lesion"}, {"fluid", "free fluid"},
-      {"calculi", "calculi"},          {"stone", "calculus"},
-      {"degenerative", "degenerative change"}, {"small vessel", "small vessel change"},
-      {"diverticul", "diverticular disease"}, {"thickening", "wall thickening"}};
+  static const std::map<std::string, std::string> kNouns = {{"fatty", "fatty infiltration"},
+                                                            {"steatosis", "fatty infiltration"},
+                                                            {"enlarged", "enlargement"},
+                                                            {"dilated", "dilatation"},
+                                                            {"hypodense", "hypodense lesion"},
+                                                            {"hyperechoic", "hyperechoic lesion"},
+                                                            {"hypoechoic", "hypoechoic lesion"},
+                                                            {"fluid", "free fluid"},
+                                                            {"calculi", "calculi"},
+                                                            {"stone", "calculus"},
+                                                            {"degenerative", "degenerative change"},
+                                                            {"small vessel", "small vessel change"},
+                                                            {"diverticul", "diverticular disease"},
+                                                            {"thickening", "wall thickening"}};
   auto it = kNouns.find(word);
   return it == kNouns.end() ? word : it->second;
 }
@@ -64,8 +70,9 @@ std::string advice_for(const Finding& f) {
       {{"fracture"}, "Orthopaedic consultation is advised."},
       {{"infarct", "haemorrhage", "hemorrhage"}, "Urgent neurology referral is advised."},
       {{"fatty", "steatosis"}, "Correlation with liver function tests is advised."},
-      {{"effusion", "consolidation", "pneumothorax"}, "Clinical correlation and follow-up chest "
-                                                      "imaging are advised."}};
+      {{"effusion", "consolidation", "pneumothorax"},
+       "Clinical correlation and follow-up chest "
+       "imaging are advised."}};
   for (const auto& [words, text] : kAdvice) {
     if (!words.count(f.pathology)) continue;
     std::string out = text;
@@ -160,9 +167,11 @@ TemplateSelection select_template(const std::string& transcript,
   std::vector<const TemplateInfo*> own;
   for (const auto& t : candidates)
     if (t.own) own.push_back(&t);
-  if (own.size() == 1) return {0.9, own.front(), "\"" + own.front()->name + "\" is your template for this study."};
+  if (own.size() == 1)
+    return {0.9, own.front(), "\"" + own.front()->name + "\" is your template for this study."};
   if (candidates.size() == 1)
-    return {0.9, &candidates.front(), "\"" + candidates.front().name + "\" is the only template for this study."};
+    return {0.9, &candidates.front(),
+            "\"" + candidates.front().name + "\" is the only template for this study."};
   // Several templates: the one whose distinguishing name words were dictated.
   std::string lower = to_lower(transcript);
   const TemplateInfo* best = nullptr;
@@ -198,8 +207,8 @@ WrittenReport write_report(const Dictation& dictation, const ReportLayout& layou
                            const std::vector<Macro>& macros, const WritingPrefs& prefs) {
   WrittenReport out;
   std::vector<std::string> names;
-  for (const auto& s : layout.sections.empty() ? default_sections(dictation.modality)
-                                               : layout.sections) {
+  for (const auto& s :
+       layout.sections.empty() ? default_sections(dictation.modality) : layout.sections) {
     std::string upper = to_upper(trim(s));
     if (!upper.empty() && std::find(names.begin(), names.end(), upper) == names.end())
       names.push_back(upper);
@@ -225,8 +234,8 @@ WrittenReport write_report(const Dictation& dictation, const ReportLayout& layou
     organs_seen.insert(f->organ);
     if (is_abnormal(*f)) abnormal.push_back(f);
     const Macro* macro = macro_for(*f, macros);
-    if (macro && std::find(out.macros_used.begin(), out.macros_used.end(), macro) ==
-                     out.macros_used.end()) {
+    if (macro &&
+        std::find(out.macros_used.begin(), out.macros_used.end(), macro) == out.macros_used.end()) {
       out.macros_used.push_back(macro);
     }
     out.lines.push_back(sentence(macro ? macro->description : f->text));
@@ -273,7 +282,7 @@ WrittenReport write_report(const Dictation& dictation, const ReportLayout& layou
       case Role::kTechnique:
         (findings_done ? after : before)
             .push_back({name, !layout.protocol.empty() ? layout.protocol
-                              : layout.study.empty() ? "Standard protocol."
+                              : layout.study.empty()   ? "Standard protocol."
                                                      : "Standard " + layout.study + " protocol."});
         break;
       case Role::kImpression:

@@ -52,13 +52,13 @@ struct ReportLayout {
 };
 
 struct WrittenReport {
-  std::string shell;                    // the sections before the findings, composed
-  std::string findings_header;          // e.g. "FINDINGS"
-  std::vector<std::string> lines;       // one observation line per finding
-  std::string observations;             // header line and the observation lines
-  std::string impression_advice;        // the sections after the findings, composed
-  std::string text;                     // the whole report
-  std::vector<std::string> tags;        // diagnosis tags of the abnormal findings
+  std::string shell;               // the sections before the findings, composed
+  std::string findings_header;     // e.g. "FINDINGS"
+  std::vector<std::string> lines;  // one observation line per finding
+  std::string observations;        // header line and the observation lines
+  std::string impression_advice;   // the sections after the findings, composed
+  std::string text;                // the whole report
+  std::vector<std::string> tags;   // diagnosis tags of the abnormal findings
   std::vector<const Macro*> macros_used;
 };
 

@@ -149,6 +149,19 @@ test('generation: an unclear template asks the user; the answer picks, writes or
   }
 });
 
+test('generation: a resumed stream can itself end with the template question', async () => {
+  const u = await newUser();
+  const transcript = 'MRI brain. Ventricles are normal.';
+  const first = await stream(u, `${GEN}/generate-report-stream`, { transcript_text: transcript, report_id: 0, user_id: u.uid });
+  assert.deepEqual(first.events.at(-1).data.interrupt_data.missing_fields, ['gender']);
+  const id = first.events[0].data.report_id;
+  const resumed = await stream(u, `${GEN}/resume-age-gender-study-stream`,
+    { report_id: id, updated_transcript: `Patient is male. Study: MRI Brain. ${transcript}` });
+  assert.deepEqual(kinds(resumed.events), ['report_id', 'node:routing', 'node:extractor', 'interrupt']);
+  assert.equal(resumed.events.at(-1).data.report_id, id);
+  assert.equal(resumed.events.at(-1).data.interrupt_data.type, 'template_selection_input');
+});
+
 test('generation: writing preferences change the wording', async () => {
   const u = await newUser();
   const put = await api(u, 'PUT', '/api/v2/auth/profile', {

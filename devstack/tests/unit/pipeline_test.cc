@@ -22,7 +22,11 @@ TEST(Dictation, ReadsOneFindingPerStatement) {
       {"No hydronephrosis.", "", "", true, "", {}},
       {"Liver is enlarged with no focal lesion.", "Liver", "", false, "enlarged", {}},
       {"The spleen is normal.", "Spleen", "", true, "", {}},
-      {"Right ovarian cyst measuring 3.2 by 2.1 cm.", "Ovary", "right", false, "cyst",
+      {"Right ovarian cyst measuring 3.2 by 2.1 cm.",
+       "Ovary",
+       "right",
+       false,
+       "cyst",
        {"3.2 x 2.1 cm"}},
       {"Gallbladder shows sludge.", "Gallbladder", "", false, "sludge", {}},
       {"Bilateral pleural effusions.", "Pleura", "bilateral", false, "effusion", {}},
@@ -60,9 +64,9 @@ TEST(Dictation, MatchesTheStudyOnlyWithModalityAndBodyPart) {
                                             {4, "Abdomen", "USG"},
                                             {5, "Brain", "MRI"}};
   const std::vector<std::pair<const char*, int64_t>> cases = {
-      {"CT head plain.", 1},          {"CT brain with contrast.", 2},
-      {"CT abdomen.", 3},             {"Ultrasound of the abdomen.", 4},
-      {"MRI brain.", 5},              {"Abdomen looks fine.", 0},
+      {"CT head plain.", 1}, {"CT brain with contrast.", 2},
+      {"CT abdomen.", 3},    {"Ultrasound of the abdomen.", 4},
+      {"MRI brain.", 5},     {"Abdomen looks fine.", 0},
       {"CT scan.", 0},
   };
   for (const auto& [text, id] : cases)
@@ -91,7 +95,8 @@ TEST(TemplateSelection, ConfidenceFollowsHowClearTheChoiceIs) {
 
 TEST(ReportWriter, MacroReplacesTheFindingItNames) {
   Dictation d = read_dictation("MRI brain. Small vessel ischaemic change in the white matter.");
-  std::vector<Macro> macros = {{7, "Small vessel ischaemic change", "Scattered T2 hyperintense foci."}};
+  std::vector<Macro> macros = {
+      {7, "Small vessel ischaemic change", "Scattered T2 hyperintense foci."}};
   WrittenReport r = write_report(d, {{"Findings", "Impression"}, "", "MRI Brain"}, macros, {});
   ASSERT_EQ(r.macros_used.size(), 1u);
   EXPECT_EQ(r.macros_used[0]->id, 7);
