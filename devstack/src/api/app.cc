@@ -105,6 +105,7 @@ App::App(std::unique_ptr<Db> db, AppSettings settings)
   add_library_routes(backend_);
   add_insight_routes(backend_);
   add_qc_routes(backend_);
+  add_stream_routes(backend_);
   add_collector_routes(collector_);
 }
 

@@ -19,6 +19,8 @@ struct AppSettings {
   size_t max_json_body = 1 << 20;    // 1 MiB
   size_t max_upload_body = 8 << 20;  // 8 MiB for multipart uploads
   ExtractSettings extract;           // reading uploaded sample reports
+  int event_delay_ms = 40;           // between the events of a streamed answer
+  bool test_hooks = false;           // honour the X-QF-Event-Delay-Ms and X-QF-Fail-After headers
 };
 
 class AppContext {
@@ -58,6 +60,7 @@ void add_report_routes(Router& router);
 void add_library_routes(Router& router);
 void add_insight_routes(Router& router);
 void add_qc_routes(Router& router);
+void add_stream_routes(Router& router);
 void add_collector_routes(Router& router);
 
 }  // namespace qf

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,15 +44,30 @@ struct Request {
   }
 };
 
+// A streamed answer: "data: " lines, one event each, written with a delay between them.
+struct StreamEvent {
+  nlohmann::json payload;
+  // Work to finish just before the event is sent (storing a version); an error text instead
+  // ends the stream with an "error" event.
+  std::function<std::optional<std::string>()> before;
+};
+
+struct EventStream {
+  std::vector<StreamEvent> events;
+  int delay_ms = 0;
+  int fail_after = -1;  // test setting: an "error" event replaces event number `fail_after`
+};
+
 struct Response {
   int status = 200;
-  nlohmann::json body;  // ignored for 204
+  nlohmann::json body;  // ignored for 204 and for streams
+  std::shared_ptr<EventStream> stream;  // set: the answer is this event stream
 
-  static Response ok(nlohmann::json body) { return {200, std::move(body)}; }
-  static Response created(nlohmann::json body) { return {201, std::move(body)}; }
-  static Response no_content() { return {204, nullptr}; }
+  static Response ok(nlohmann::json body) { return {200, std::move(body), nullptr}; }
+  static Response created(nlohmann::json body) { return {201, std::move(body), nullptr}; }
+  static Response no_content() { return {204, nullptr, nullptr}; }
   static Response error(int status, std::string detail) {
-    return {status, nlohmann::json{{"detail", std::move(detail)}}};
+    return {status, nlohmann::json{{"detail", std::move(detail)}}, nullptr};
   }
 };
 

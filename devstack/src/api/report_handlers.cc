@@ -261,6 +261,8 @@ Response list_versions(Request& request, AppContext& ctx) {
   return Response::ok({{"versions", versions}, {"total_versions", (*total)["n"]}});
 }
 
+}  // namespace
+
 Result<nlohmann::json> add_version(Db& db, int64_t report_id, const std::string& text,
                                    const nlohmann::json& label, const nlohmann::json& template_id) {
   auto latest = latest_version(db, report_id);
@@ -283,6 +285,8 @@ Result<nlohmann::json> add_version(Db& db, int64_t report_id, const std::string&
   return version_json(*row);
 }
 
+namespace {
+
 Response create_version(Request& request, AppContext& ctx) {
   auto body = json_object_body(request);
   if (!body) return error_response(body.error());
@@ -297,150 +301,6 @@ Response create_version(Request& request, AppContext& ctx) {
                              *label ? nlohmann::json(**label) : nlohmann::json(nullptr), nullptr);
   if (!version) return error_response(version.error());
   return Response::created(*version);
-}
-
-// ---- Whole-report regeneration ------------------------------------------------------------
-
-std::string compose(const std::vector<Section>& sections) {
-  std::string out;
-  for (const auto& s : sections) {
-    if (!out.empty()) out += "\n\n";
-    if (!s.name.empty()) out += s.name + "\n";
-    out += s.body;
-  }
-  return out;
-}
-
-// Case-insensitive replace of every occurrence.
-std::string replace_all(const std::string& text, const std::string& from, const std::string& to,
-                        int* count) {
-  std::string lower = to_lower(text), needle = to_lower(from), out;
-  size_t pos = 0;
-  while (true) {
-    size_t hit = lower.find(needle, pos);
-    if (hit == std::string::npos) break;
-    out += text.substr(pos, hit - pos) + to;
-    pos = hit + needle.size();
-    ++*count;
-  }
-  return out + text.substr(pos);
-}
-
-// Applies one instruction of the forms "replace A with B" / "change A to B",
-// "remove A" / "delete A" (drops the sentences that mention A) and "add A to SECTION".
-Result<std::vector<Section>> apply_instruction(std::vector<Section> sections,
-                                               const std::string& instruction) {
-  static const std::regex kReplace(
-      R"(^\s*(?:replace|change)\s+\"?(.+?)\"?\s+(?:with|to)\s+\"?(.+?)\"?\s*\.?\s*$)",
-      std::regex::icase);
-  static const std::regex kRemove(
-      R"(^\s*(?:remove|delete)\s+(?:the\s+)?(?:sentence\s+about\s+)?\"?(.+?)\"?\s*\.?\s*$)",
-      std::regex::icase);
-  static const std::regex kAdd(
-      R"(^\s*add\s+\"?(.+?)\"?\s+(?:to|in|under)\s+(?:the\s+)?([A-Za-z ]+?)(?:\s+section)?\s*\.?\s*$)",
-      std::regex::icase);
-  std::smatch m;
-  if (trim(instruction).empty()) return sections;
-  if (std::regex_match(instruction, m, kReplace)) {
-    int count = 0;
-    for (auto& s : sections) s.body = replace_all(s.body, m[1].str(), m[2].str(), &count);
-    if (count == 0) return Error{422, "The report does not contain \"" + m[1].str() + "\""};
-    return sections;
-  }
-  if (std::regex_match(instruction, m, kAdd)) {
-    std::string target = to_upper(trim(m[2].str()));
-    for (auto& s : sections) {
-      if (s.name == target) {
-        std::string sentence = trim(m[1].str());
-        if (!sentence.empty() && sentence.back() != '.') sentence += '.';
-        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-        s.body = s.body.empty() ? sentence : s.body + " " + sentence;
-        return sections;
-      }
-    }
-    return Error{422, "The report has no section " + target};
-  }
-  if (std::regex_match(instruction, m, kRemove)) {
-    std::string needle = to_lower(m[1].str());
-    int removed = 0;
-    for (auto& s : sections) {
-      std::string kept;
-      for (const auto& sentence : split_sentences(s.body)) {
-        if (contains(to_lower(sentence), needle)) {
-          ++removed;
-          continue;
-        }
-        kept += (kept.empty() ? "" : " ") + sentence;
-      }
-      if (removed) s.body = kept;
-    }
-    if (removed == 0) return Error{422, "No sentence mentions \"" + m[1].str() + "\""};
-    return sections;
-  }
-  return Error{422,
-               "Instruction not understood: use \"replace A with B\", \"remove A\" or "
-               "\"add A to SECTION\""};
-}
-
-Response regenerate_report(Request& request, AppContext& ctx) {
-  auto body = json_object_body(request);
-  if (!body) return error_response(body.error());
-  auto instruction = opt_string(*body, "user_input", 10'000);
-  auto report_id = req_int(*body, "report_id");
-  auto template_id = opt_int(*body, "template_id");
-  if (!instruction) return error_response(instruction.error());
-  if (!report_id) return error_response(report_id.error());
-  if (!template_id) return error_response(template_id.error());
-  Db& db = ctx.db();
-  const std::string& uid = request.caller.uid;
-  auto row = own_report(db, uid, *report_id);
-  if (!row) return error_response(row.error());
-  auto latest = latest_version(db, *report_id);
-  if (!latest) return error_response(latest.error());
-  std::vector<Section> sections = split_sections(version_text(*latest));
-
-  nlohmann::json used_template = nullptr;
-  if (*template_id && **template_id > 0) {
-    auto tmpl = db.one(
-        "SELECT id, structure FROM templates WHERE id = ? AND (user_id = ? OR is_system_template = "
-        "1)",
-        {**template_id, uid});
-    if (!tmpl) return error_response(tmpl.error());
-    if (tmpl->is_null())
-      return Response::error(404, "Template " + std::to_string(**template_id) + " not found");
-    used_template = **template_id;
-    // Lay the report out in the template's sections; sections the template lacks follow.
-    nlohmann::json structure = parse_stored((*tmpl)["structure"]);
-    std::vector<std::string> names;
-    if (structure.is_object() && structure["sections"].is_array()) {
-      for (const auto& n : structure["sections"])
-        if (n.is_string()) names.push_back(to_upper(trim(n.get<std::string>())));
-    }
-    if (!names.empty()) {
-      std::vector<Section> laid_out;
-      std::vector<bool> used(sections.size(), false);
-      for (const auto& name : names) {
-        Section s{name, ""};
-        for (size_t i = 0; i < sections.size(); ++i) {
-          if (!used[i] && sections[i].name == name) {
-            s.body = sections[i].body;
-            used[i] = true;
-          }
-        }
-        laid_out.push_back(s);
-      }
-      for (size_t i = 0; i < sections.size(); ++i)
-        if (!used[i]) laid_out.push_back(sections[i]);
-      sections = std::move(laid_out);
-    }
-  }
-  auto edited = apply_instruction(sections, instruction->value_or(""));
-  if (!edited) return error_response(edited.error());
-  std::string text = compose(*edited);
-  auto version = add_version(db, *report_id, text, "Regenerated", used_template);
-  if (!version) return error_response(version.error());
-  return Response::ok(
-      {{"report_id", *report_id}, {"restructure_report", text}, {"version", *version}});
 }
 
 // ---- Validation ----------------------------------------------------------------------------
@@ -582,7 +442,6 @@ void add_report_routes(Router& router) {
   router.add("DELETE", "/api/v2/reports/{id}", delete_report);
   router.add("GET", "/api/v2/reports/{id}/versions", list_versions);
   router.add("POST", "/api/v2/reports/{id}/versions", create_version);
-  router.add("POST", "/api/v2/report-regeneration/regenerate-report", regenerate_report);
   router.add("POST", "/api/v3/validator/validate-report", validate_report);
   router.add("GET", "/api/v2/dashboard/stats", dashboard_stats);
 }

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   qf::AppSettings app_settings;
   app_settings.token.project_id = settings->project_id;
   app_settings.token.allow_unsigned = settings->auth_emulator;
+  app_settings.event_delay_ms = settings->event_delay_ms;
+  app_settings.test_hooks = settings->test_hooks;
   auto app = qf::App::create(settings->data_dir + "/devstack.sqlite3", app_settings);
   if (!app) {
     std::fprintf(stderr, "qf-devstack: %s\n", app.error().detail.c_str());

@@ -46,7 +46,9 @@ Result<ServiceSettings> read_settings(int argc, char** argv) {
       {"collector-port", "QF_DEVSTACK_COLLECTOR_PORT"},
       {"project-id", "QF_DEVSTACK_PROJECT_ID"},
       {"auth-emulator", "QF_DEVSTACK_AUTH_EMULATOR"},
-      {"cors-origins", "QF_DEVSTACK_CORS_ORIGINS"}};
+      {"cors-origins", "QF_DEVSTACK_CORS_ORIGINS"},
+      {"event-delay-ms", "QF_DEVSTACK_EVENT_DELAY_MS"},
+      {"test-hooks", "QF_DEVSTACK_TEST_HOOKS"}};
   for (const auto& [flag, env] : kEnv) {
     if (const char* v = std::getenv(env.c_str()); v && *v) values[flag] = v;
   }
@@ -58,7 +60,7 @@ Result<ServiceSettings> read_settings(int argc, char** argv) {
     if (eq != std::string::npos) {
       value = key.substr(eq + 1);
       key = key.substr(0, eq);
-    } else if (key == "auth-emulator") {
+    } else if (key == "auth-emulator" || key == "test-hooks") {
       value = "1";
     } else if (i + 1 < argc) {
       value = argv[++i];
@@ -84,6 +86,16 @@ Result<ServiceSettings> read_settings(int argc, char** argv) {
   if (values.count("auth-emulator")) {
     const std::string& v = values["auth-emulator"];
     s.auth_emulator = v == "1" || v == "true" || v == "yes";
+  }
+  if (values.count("event-delay-ms")) {
+    auto delay = parse_int(values["event-delay-ms"]);
+    if (!delay || *delay < 0 || *delay > 60'000)
+      return Error{2, "event delay must be 0 to 60000 milliseconds"};
+    s.event_delay_ms = static_cast<int>(*delay);
+  }
+  if (values.count("test-hooks")) {
+    const std::string& v = values["test-hooks"];
+    s.test_hooks = v == "1" || v == "true" || v == "yes";
   }
   if (values.count("cors-origins")) s.cors_origins = split_commas(values["cors-origins"]);
   if (s.project_id.empty()) return Error{2, "project id must not be empty"};

@@ -1,5 +1,7 @@
 #include "server/soup_glue.h"
 
+#include "server/event_stream.h"
+
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 
@@ -138,7 +140,11 @@ void handle_cb(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
                                      : endpoint->app->handle_collector(request);
     }
   }
-  send_json(msg, response);
+  if (response.stream) {
+    start_event_stream(msg, response.stream);
+  } else {
+    send_json(msg, response);
+  }
   auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
                      std::chrono::steady_clock::now() - started)
                      .count();
@@ -158,9 +164,22 @@ Result<SoupServer*> listen(int port, Endpoint* endpoint) {
   SoupServer* server = soup_server_new("server-header", "quorix-devstack", nullptr);
   soup_server_add_handler(server, nullptr, handle_cb, endpoint, nullptr);
   g_autoptr(GError) error = nullptr;
-  // Loopback only: the devstack is never reachable from other machines.
-  if (!soup_server_listen_local(server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
-                                &error)) {
+  // Loopback only: the devstack is never reachable from other machines. The socket is made
+  // here for its backlog: the default of 10 drops the connections of a burst of streams
+  // beyond it, which then wait a second for the SYN to be resent.
+  g_autoptr(GSocket) socket =
+      g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+  bool listening = socket != nullptr;
+  if (listening) {
+    g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    g_autoptr(GSocketAddress) address =
+        g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+    g_socket_set_listen_backlog(socket, 128);
+    listening =
+        g_socket_bind(socket, address, TRUE, &error) && g_socket_listen(socket, &error) &&
+        soup_server_listen_socket(server, socket, static_cast<SoupServerListenOptions>(0), &error);
+  }
+  if (!listening) {
     std::string message = error ? error->message : "unknown error";
     g_object_unref(server);
     return Error{1, "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + message};

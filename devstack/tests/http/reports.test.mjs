@@ -107,23 +107,29 @@ test('validator: agents over the stored text, prefer_cached answers the last res
   assert.equal((await api(u, 'POST', '/api/v3/validator/validate-report', { report_id: 1, prefer_cached: 'yes' })).status, 422);
 });
 
-test('regenerate-report applies the instruction, lays out by template and stores a version', async () => {
+test('regenerate-report edits section by section, and rebuilds in the template what it cannot edit', async () => {
   const u = await newUser();
   const tmpl = (await api(u, 'GET', '/api/v2/templates/system?search=X-Ray%20Chest%20PA')).body.templates[0];
   const r = await makeReport(u, 'FINDINGS\nThe lungs are clear. Mild cardiomegaly.\n\nIMPRESSION\nMild cardiomegaly.');
   const res = await api(u, 'POST', '/api/v2/report-regeneration/regenerate-report',
     { user_input: 'replace mild with moderate', report_id: r.report_id, user_id: u.uid, template_id: tmpl.id });
   assert.equal(res.status, 200);
+  assert.equal(res.body.execution_path, 'surgical');
   assert.equal(res.body.restructure_report,
-    'HISTORY\n\n\nTECHNIQUE\n\n\nFINDINGS\nThe lungs are clear. moderate cardiomegaly.\n\nIMPRESSION\nmoderate cardiomegaly.');
+    'FINDINGS:\nThe lungs are clear. Moderate cardiomegaly.\n\nIMPRESSION:\nModerate cardiomegaly.');
   const versions = await api(u, 'GET', `/api/v2/reports/${r.report_id}/versions`);
   assert.equal(versions.body.versions[0].restructure_report, res.body.restructure_report);
-  assert.equal(versions.body.versions[0].template_id, tmpl.id);
+  assert.equal(versions.body.versions[0].version_label, 'Regenerated');
 
-  const notUnderstood = await api(u, 'POST', '/api/v2/report-regeneration/regenerate-report',
-    { user_input: 'make it better', report_id: r.report_id, user_id: u.uid, template_id: -1 });
-  assert.equal(notUnderstood.status, 422);
-  assert.match(notUnderstood.body.detail, /not understood/);
+  const rebuilt = await api(u, 'POST', '/api/v2/report-regeneration/regenerate-report',
+    { user_input: 'make it better', report_id: r.report_id, user_id: u.uid, template_id: tmpl.id });
+  assert.equal(rebuilt.status, 200, 'an instruction it cannot apply is a rebuild, never a 422');
+  assert.equal(rebuilt.body.execution_path, 'full_rebuild');
+  assert.match(rebuilt.body.restructure_report,
+    /^HISTORY:\nNot provided\.\n\nTECHNIQUE:\nSingle PA view in full inspiration\.\n\nFINDINGS:\nThe lungs are clear\.\nModerate cardiomegaly\./);
+  assert.match(rebuilt.body.restructure_report, /IMPRESSION:\n1\. Moderate cardiomegaly\./);
+  assert.equal(rebuilt.body.version.template_id, tmpl.id);
+  assert.equal(rebuilt.body.version.version_number, 3);
 });
 
 test('dashboard stats are computed from my reports', async () => {
