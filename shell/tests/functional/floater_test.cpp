@@ -154,6 +154,28 @@ class FloaterTest : public ::testing::Test {
 
   GtkWebWindow* panel() { return harness_.shell().web_window("floater"); }
 
+  // Notes in the panel's page every key that reaches it.
+  void record_panel_keys() {
+    ASSERT_TRUE(harness_
+                    .eval("floater",
+                          "window.__typed = '';"
+                          "document.addEventListener('keydown', e => window.__typed += e.key);"
+                          "return true;")
+                    .ok());
+  }
+
+  // Presses `key` and waits until the panel's page has received it as its only key.
+  void type_into_panel(const std::string& key) {
+    ASSERT_TRUE(run_tool("xdotool key " + key));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          auto typed = harness_.eval("floater", "return window.__typed;");
+          return typed && typed.value() == key;
+        },
+        5s))
+        << "the key did not reach the panel's page";
+  }
+
   void expect_geometry(Position position, Size size) {
     XWindowState state = x_state(panel());
     EXPECT_EQ(state.position.x, position.x);
@@ -321,23 +343,11 @@ TEST_F(FloaterTest, PointerOverThePanelTakesTheKeyboardAndLeavingGivesItBack) {
   ASSERT_TRUE(main->set_focus());
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
 
-  ASSERT_TRUE(harness_
-                  .eval("floater",
-                        "window.__typed = '';"
-                        "document.addEventListener('keydown', e => window.__typed += e.key);"
-                        "return true;")
-                  .ok());
+  ASSERT_NO_FATAL_FAILURE(record_panel_keys());
   ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
       << "the panel did not take the keyboard";
-  ASSERT_TRUE(run_tool("xdotool key q"));
-  ASSERT_TRUE(pump_until(
-      [&] {
-        auto typed = harness_.eval("floater", "return window.__typed;");
-        return typed && typed.value() == "q";
-      },
-      5s))
-      << "the key did not reach the panel's page";
+  ASSERT_NO_FATAL_FAILURE(type_into_panel("q"));
 
   ASSERT_TRUE(run_tool("xdotool mousemove 200 200"));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s))
@@ -386,12 +396,7 @@ TEST_F(FloaterTest, PanelStaysOutOfTheTaskBarAndPagerInEveryMode) {
 TEST_F(FloaterTest, ClickingThePanelTakesTheKeyboardWithThePointerAlreadyOverIt) {
   GtkWebWindow* main = harness_.shell().web_window("main");
   ASSERT_NO_FATAL_FAILURE(open_panel(false));
-  ASSERT_TRUE(harness_
-                  .eval("floater",
-                        "window.__typed = '';"
-                        "document.addEventListener('keydown', e => window.__typed += e.key);"
-                        "return true;")
-                  .ok());
+  ASSERT_NO_FATAL_FAILURE(record_panel_keys());
   ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s));
   // Another application takes the keyboard (here: the main window, activated as a keyboard
@@ -402,14 +407,7 @@ TEST_F(FloaterTest, ClickingThePanelTakesTheKeyboardWithThePointerAlreadyOverIt)
   ASSERT_TRUE(run_tool("xdotool click 1"));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
       << "the click did not give the panel the keyboard";
-  ASSERT_TRUE(run_tool("xdotool key w"));
-  ASSERT_TRUE(pump_until(
-      [&] {
-        auto typed = harness_.eval("floater", "return window.__typed;");
-        return typed && typed.value() == "w";
-      },
-      5s))
-      << "the key did not reach the panel's page";
+  ASSERT_NO_FATAL_FAILURE(type_into_panel("w"));
 }
 
 // Stops the window manager for as long as it lives, so that no request to it is answered.
