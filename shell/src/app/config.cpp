@@ -22,9 +22,9 @@ constexpr const char* kDevContentSecurityPolicy =
 // permissions are queries only: nothing that moves, resizes or restyles a window.
 const std::vector<std::string>& granted_permissions() {
   static const std::vector<std::string> kPermissions = {
-      // Paths, resources, images, menus and the tray.
-      "core:path:default", "core:resources:default", "core:image:default", "core:menu:default",
-      "core:tray:default",
+      // Paths, resources and images. The shell has no menu or tray of its own, so nothing about
+      // them is granted.
+      "core:path:default", "core:resources:default", "core:image:default",
       // Events.
       "core:event:allow-listen", "core:event:allow-unlisten", "core:event:allow-emit",
       "core:event:allow-emit-to",
@@ -47,12 +47,9 @@ const std::vector<std::string>& granted_permissions() {
       "core:window:allow-start-dragging",
       // Global hot keys.
       "global-shortcut:allow-register", "global-shortcut:allow-unregister",
-      "global-shortcut:allow-is-registered",
-      // HTTP client (scope below).
-      "http:allow-fetch", "http:allow-fetch-send", "http:allow-fetch-read-body",
-      "http:allow-fetch-cancel", "http:allow-fetch-cancel-body",
-      // Opener.
-      "opener:allow-open-url", "opener:allow-reveal-item-in-dir"};
+      "global-shortcut:allow-is-registered"};
+  // The page has no HTTP client or opener service of the shell to call: it fetches with the web
+  // view's own networking, and the shell opens what it needs itself. Nothing is granted for them.
   return kPermissions;
 }
 
@@ -64,6 +61,14 @@ bool Capability::applies_to(const std::string& window_label) const {
 
 bool Capability::grants(const std::string& permission) const {
   return std::find(permissions.begin(), permissions.end(), permission) != permissions.end();
+}
+
+const std::string& ShellConfig::page_content_security_policy() const {
+#ifdef QF_DEV_FRONTEND
+  return dev_content_security_policy;
+#else
+  return content_security_policy;
+#endif
 }
 
 const char* compiled_backend_host() {
@@ -98,9 +103,7 @@ Result<ShellConfig> build_shell_config(const std::string& production_host) {
   config.capability.identifier = "default";
   config.capability.windows = {"main", "floater"};
   config.capability.permissions = granted_permissions();
-  config.capability.http_scope = {"http://127.0.0.1:8003/*", "http://localhost:8003/*",
-                                  "https://" + production_host + "/*"};
-  config.capability.opener_scope = {"https://*"};
+  config.backend_host = production_host;
 
   std::set<std::string> labels;
   for (const auto& window : config.windows) {

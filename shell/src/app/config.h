@@ -16,9 +16,6 @@ struct Capability {
   std::string identifier;
   std::vector<std::string> windows;
   std::vector<std::string> permissions;
-  // URL patterns the page's HTTP client may reach, and what the opener may open.
-  std::vector<std::string> http_scope;
-  std::vector<std::string> opener_scope;
 
   bool applies_to(const std::string& window_label) const;
   bool grants(const std::string& permission) const;
@@ -32,12 +29,17 @@ struct ShellConfig {
   std::string dev_frontend_url;
   std::string content_security_policy;
   std::string dev_content_security_policy;
+  // The backend's production HTTPS host.
+  std::string backend_host;
   std::vector<WindowSpec> windows;
   Capability capability;
+
+  // The policy the pages run under: the development one when the pages come from the
+  // development server, else the one the embedded assets are served with.
+  const std::string& page_content_security_policy() const;
 };
 
-// Builds and checks the compiled-in configuration. `production_host` is the backend's HTTPS host
-// that the page's HTTP client may reach.
+// Builds and checks the compiled-in configuration. `production_host` is the backend's HTTPS host.
 Result<ShellConfig> build_shell_config(const std::string& production_host);
 
 // The backend host compiled into this build (QF_BACKEND_HOST at configure time).

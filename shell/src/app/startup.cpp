@@ -36,7 +36,10 @@ void run_startup_hook(ShellServices& services) {
 }
 
 void handle_window_event(const std::string& label, WindowEvent event, ShellServices& services) {
-  if (label != "main" || event != WindowEvent::kCloseRequested) return;
+  // A main window destroyed under the program (its X window killed, the window manager gone)
+  // ends it as a close does; nothing is left to show the application in.
+  bool ends_main = event == WindowEvent::kCloseRequested || event == WindowEvent::kDestroyed;
+  if (label != "main" || !ends_main) return;
   WindowSystem& windows = *services.windows;
   if (Window* floater = windows.find_window("floater")) {
     (void)floater->close();

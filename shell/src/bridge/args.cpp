@@ -137,18 +137,36 @@ Json Args::value_or_null(const char* key) const {
   return it == object_.end() ? Json(nullptr) : *it;
 }
 
+namespace {
+
+// A channel travels as {"__channel": <id>, "page": "<load id>"}.
+std::optional<ChannelRef> as_channel(const Json& value, const std::string& window_label) {
+  if (!value.is_object()) return std::nullopt;
+  auto id = value.find("__channel");
+  auto page = value.find("page");
+  if (id == value.end() || !id->is_number_integer() || page == value.end() || !page->is_string()) {
+    return std::nullopt;
+  }
+  return ChannelRef{window_label, page->get<std::string>(), id->get<std::int64_t>()};
+}
+
+}  // namespace
+
 Result<ChannelRef> Args::channel(const char* key) const {
   auto found = lookup(key);
   if (!found) return found.error();
-  const Json& value = *found.value();
-  // A channel travels as {"__channel": <id>, "page": "<load id>"}.
-  auto id = value.is_object() ? value.find("__channel") : value.end();
-  auto page = value.is_object() ? value.find("page") : value.end();
-  if (!value.is_object() || id == value.end() || !id->is_number_integer() || page == value.end() ||
-      !page->is_string()) {
-    return invalid(key, "expected a channel, got " + describe(value));
+  auto channel = as_channel(*found.value(), window_label_);
+  if (!channel) return invalid(key, "expected a channel, got " + describe(*found.value()));
+  return std::move(*channel);
+}
+
+std::vector<ChannelRef> channels_in(const Json& args, const std::string& window_label) {
+  std::vector<ChannelRef> channels;
+  if (!args.is_object()) return channels;
+  for (const auto& [key, value] : args.items()) {
+    if (auto channel = as_channel(value, window_label)) channels.push_back(std::move(*channel));
   }
-  return ChannelRef{window_label_, page->get<std::string>(), id->get<std::int64_t>()};
+  return channels;
 }
 
 }  // namespace qf

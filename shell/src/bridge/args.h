@@ -42,6 +42,9 @@ class Args {
   std::string window_label_;
 };
 
+// The channels among the arguments of a call from the window `window_label`.
+std::vector<ChannelRef> channels_in(const Json& args, const std::string& window_label);
+
 // The argument error text for `key` of `command`.
 std::string argument_error(const std::string& command, const std::string& key,
                            const std::string& why);

@@ -30,6 +30,9 @@ class EventSink {
   // Sends the next message of a channel. Messages of one channel arrive in the order sent;
   // messages for a page that has gone away are dropped.
   virtual void send(const ChannelRef& channel, const Json& message) = 0;
+  // Forgets what is kept about `channel` once the call that carried it has been answered; a
+  // message sent afterwards starts it afresh.
+  virtual void release(const ChannelRef&) {}
 };
 
 }  // namespace qf

@@ -34,6 +34,15 @@ void CommandTable::dispatch(const std::string& name, const Json& args,
                          entry.permission + " is not granted"});
     }
   }
+  // A channel lives as long as the call that carried it: the page closes its end when the call
+  // settles, and the shell's end goes with the answer.
+  if (auto carried = channels_in(args, window_label); !carried.empty() && services.events) {
+    reply = [inner = std::move(reply), carried = std::move(carried),
+             events = services.events](Result<Json> result) {
+      inner(std::move(result));
+      for (const auto& channel : carried) events->release(channel);
+    };
+  }
   CommandContext ctx{window_label, services};
   Args parsed(name, args, window_label);
   entry.invoke(parsed, ctx, std::move(reply));

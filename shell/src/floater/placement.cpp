@@ -29,7 +29,8 @@ Size size_in_pixels(Size points, double scale) {
 
 Position fresh_placement(const Monitor& monitor, Size size) {
   int margin = points_to_pixels(BOTTOM_MARGIN_POINTS, monitor.scale_factor);
-  return Position{monitor.position.x + (monitor.size.width - size.width) / 2,
+  // Odd differences round like every other placement step, not towards zero.
+  return Position{monitor.position.x + round_half_away((monitor.size.width - size.width) / 2.0),
                   monitor.position.y + monitor.size.height - size.height - margin};
 }
 

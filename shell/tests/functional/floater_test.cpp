@@ -1,6 +1,8 @@
 // The floating panel in the real shell under an X server with a window manager: where it
 // appears, how it changes size, the hot-key actions and the events the pages receive, and how it
 // takes and returns the keyboard.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +117,30 @@ bool run_tool(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
+std::string hex_id(::Window window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+// Counts the warnings and criticals GLib, GDK, GTK and WebKit log while it lives.
+class LogWatch {
+ public:
+  LogWatch() { previous_ = g_log_set_default_handler(record, this); }
+  ~LogWatch() { g_log_set_default_handler(previous_, nullptr); }
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  static void record(const char* domain, GLogLevelFlags level, const char* message, gpointer self) {
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR)) {
+      static_cast<LogWatch*>(self)->problems_.push_back(std::string(domain ? domain : "") + ": " +
+                                                        (message ? message : ""));
+    }
+  }
+  GLogFunc previous_ = nullptr;
+  std::vector<std::string> problems_;
+};
+
 class FloaterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(harness_.start()); }
@@ -127,6 +153,28 @@ class FloaterTest : public ::testing::Test {
   }
 
   GtkWebWindow* panel() { return harness_.shell().web_window("floater"); }
+
+  // Notes in the panel's page every key that reaches it.
+  void record_panel_keys() {
+    ASSERT_TRUE(harness_
+                    .eval("floater",
+                          "window.__typed = '';"
+                          "document.addEventListener('keydown', e => window.__typed += e.key);"
+                          "return true;")
+                    .ok());
+  }
+
+  // Presses `key` and waits until the panel's page has received it as its only key.
+  void type_into_panel(const std::string& key) {
+    ASSERT_TRUE(run_tool("xdotool key " + key));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          auto typed = harness_.eval("floater", "return window.__typed;");
+          return typed && typed.value() == key;
+        },
+        5s))
+        << "the key did not reach the panel's page";
+  }
 
   void expect_geometry(Position position, Size size) {
     XWindowState state = x_state(panel());
@@ -185,9 +233,6 @@ TEST_F(FloaterTest, ExpandInPlaceKeepsTheCentreAndTheBottomEdge) {
   auto opened = harness_.call("main", "open_floater_window", {{"expand", true}});
   ASSERT_TRUE(opened.ok) << opened.error;
   expect_geometry(EXPANDED_IN_PLACE_AT, EXPANDED);
-  // Expanded, it shows in the task bar again.
-  EXPECT_TRUE(
-      pump_until([&] { return !x_state(panel()).has_state("_NET_WM_STATE_SKIP_TASKBAR"); }, 5s));
 
   auto collapsed = harness_.call("floater", "toggle_floater", {{"expanded", false}});
   ASSERT_TRUE(collapsed.ok) << collapsed.error;
@@ -298,27 +343,163 @@ TEST_F(FloaterTest, PointerOverThePanelTakesTheKeyboardAndLeavingGivesItBack) {
   ASSERT_TRUE(main->set_focus());
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
 
-  ASSERT_TRUE(harness_
-                  .eval("floater",
-                        "window.__typed = '';"
-                        "document.addEventListener('keydown', e => window.__typed += e.key);"
-                        "return true;")
-                  .ok());
+  ASSERT_NO_FATAL_FAILURE(record_panel_keys());
   ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
       << "the panel did not take the keyboard";
-  ASSERT_TRUE(run_tool("xdotool key q"));
-  ASSERT_TRUE(pump_until(
-      [&] {
-        auto typed = harness_.eval("floater", "return window.__typed;");
-        return typed && typed.value() == "q";
-      },
-      5s))
-      << "the key did not reach the panel's page";
+  ASSERT_NO_FATAL_FAILURE(type_into_panel("q"));
 
   ASSERT_TRUE(run_tool("xdotool mousemove 200 200"));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s))
       << "the keyboard did not go back to the main window";
+}
+
+TEST_F(FloaterTest, PanelStaysOutOfTheTaskBarAndPagerInEveryMode) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  std::string id = hex_id(xid_of(panel()));
+  // The window manager handles state requests in the order they reach it: once it shows a
+  // marker asked for after a mode change, it has carried out that change's requests too.
+  auto expect_listed_nowhere = [&](const std::string& mode) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(run_tool("wmctrl -i -r " + id + " -b add,modal"));
+    ASSERT_TRUE(pump_until([&] { return x_state(panel()).has_state("_NET_WM_STATE_MODAL"); }, 5s));
+    XWindowState state = x_state(panel());
+    EXPECT_TRUE(state.has_state("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(state.has_state("_NET_WM_STATE_SKIP_PAGER"));
+    ASSERT_TRUE(run_tool("wmctrl -i -r " + id + " -b remove,modal"));
+    ASSERT_TRUE(pump_until([&] { return !x_state(panel()).has_state("_NET_WM_STATE_MODAL"); }, 5s));
+  };
+  expect_listed_nowhere("collapsed");
+  const struct {
+    const char* mode;
+    const char* window;
+    const char* command;
+    Json args;
+  } steps[] = {
+      {"expanded in place", "main", "open_floater_window", {{"expand", true}}},
+      {"report", "floater", "set_floater_report_mode", {{"enabled", true}}},
+      {"back from report", "floater", "set_floater_report_mode", {{"enabled", false}}},
+      {"collapsed again", "floater", "toggle_floater", {{"expanded", false}}},
+      {"expanded by toggle", "floater", "toggle_floater", {{"expanded", true}}},
+  };
+  for (const auto& step : steps) {
+    auto done = harness_.call(step.window, step.command, step.args);
+    ASSERT_TRUE(done.ok) << step.mode << ": " << done.error;
+    expect_listed_nowhere(step.mode);
+  }
+  toggle_floater_action(harness_.services());  // Collapses it from the hot key.
+  expect_listed_nowhere("collapsed by the hot key");
+  toggle_floater_action(harness_.services());
+  expect_listed_nowhere("expanded by the hot key");
+}
+
+TEST_F(FloaterTest, ClickingThePanelTakesTheKeyboardWithThePointerAlreadyOverIt) {
+  GtkWebWindow* main = harness_.shell().web_window("main");
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  ASSERT_NO_FATAL_FAILURE(record_panel_keys());
+  ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s));
+  // Another application takes the keyboard (here: the main window, activated as a keyboard
+  // switch would), while the pointer stays where it is.
+  ASSERT_TRUE(run_tool("xdotool windowactivate --sync " + hex_id(xid_of(main))));
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
+
+  ASSERT_TRUE(run_tool("xdotool click 1"));
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
+      << "the click did not give the panel the keyboard";
+  ASSERT_NO_FATAL_FAILURE(type_into_panel("w"));
+}
+
+// Stops the window manager for as long as it lives, so that no request to it is answered.
+class StoppedWindowManager {
+ public:
+  StoppedWindowManager() {
+    const char* pid = std::getenv("QF_WM_PID");
+    pid_ = pid ? std::atoi(pid) : 0;
+    stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0;
+  }
+  ~StoppedWindowManager() {
+    if (stopped_) kill(pid_, SIGCONT);
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_ = 0;
+  bool stopped_ = false;
+};
+
+TEST_F(FloaterTest, MainLoopKeepsRunningWhileTheWindowManagerHasNotAnswered) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  int beats = 0;
+  guint heartbeat = g_timeout_add(
+      5,
+      [](gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return G_SOURCE_CONTINUE;
+      },
+      &beats);
+  {
+    StoppedWindowManager wm;
+    ASSERT_TRUE(wm.stopped()) << "scripts/with-xvfb names the window manager in QF_WM_PID";
+    beats = 0;
+    ASSERT_TRUE(panel()->set_position({300, 200}));
+    EXPECT_GT(beats, 0) << "the main loop stood still while the move was pending";
+    beats = 0;
+    ASSERT_TRUE(panel()->set_size({400, 300}));
+    EXPECT_GT(beats, 0) << "the main loop stood still while the resize was pending";
+  }
+  g_source_remove(heartbeat);
+  // Once the window manager runs again, it carries out what was asked.
+  EXPECT_TRUE(pump_until(
+      [&] {
+        XWindowState state = x_state(panel());
+        return state.position.x == 300 && state.position.y == 200 && state.size.width == 400 &&
+               state.size.height == 300;
+      },
+      5s));
+}
+
+TEST_F(FloaterTest, AWindowManagerThatMovesThePanelElsewhereIsAnswerEnough) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  // Far off the screen: openbox keeps part of every window on it, so it puts the panel
+  // somewhere other than asked, and what the shell reads next is where it really is.
+  ASSERT_TRUE(panel()->set_position({5000, 5000}));
+  XWindowState state = x_state(panel());
+  auto read = panel()->outer_position();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value(), state.position);
+  EXPECT_LT(state.position.x, 1920);
+  EXPECT_LT(state.position.y, 1080);
+}
+
+TEST_F(FloaterTest, APanelDestroyedUnderTheProgramIsForgottenLikeAClosedOne) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  LogWatch log;
+  ASSERT_TRUE(run_tool("xdotool windowclose " + hex_id(xid_of(panel()))));
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s));
+  EXPECT_FALSE(harness_.services().panels->is_registered("floater"));
+  EXPECT_FALSE(harness_.shell().exit_code().has_value()) << "losing the panel ended the program";
+
+  // It can be opened again, as after a close, and behaves as a panel.
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+  EXPECT_TRUE(harness_.services().panels->is_registered("floater"));
+  auto expanded = harness_.call("floater", "toggle_floater", {{"expanded", true}});
+  ASSERT_TRUE(expanded.ok) << expanded.error;
+  EXPECT_EQ(log.problems(), std::vector<std::string>{});
+}
+
+TEST_F(FloaterTest, MainWindowDestroyedUnderTheProgramEndsItWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  LogWatch log;
+  ASSERT_TRUE(
+      run_tool("xdotool windowclose " + hex_id(xid_of(harness_.shell().web_window("main")))));
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().exit_code().has_value(); }, 10s))
+      << "the program went on without its main window";
+  EXPECT_EQ(*harness_.shell().exit_code(), 0);
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s))
+      << "the panel outlived the main window";
+  EXPECT_EQ(log.problems(), std::vector<std::string>{});
 }
 
 TEST_F(FloaterTest, ClosingTheMainWindowWithThePanelOpenEndsWithStatusZero) {

@@ -133,6 +133,52 @@ TEST_F(SsePageTest, MessagesReachThePageInOrderBeforeTheResult) {
   EXPECT_EQ(got.back()["payload"], (Json{{"event", "done"}}));
 }
 
+TEST_F(SsePageTest, TheShellForgetsAChannelOnceItsCallHasEnded) {
+  SseTestServer server([](const ReceivedRequest& request) {
+    Script script;
+    if (request.target == "/refused") {
+      script.status = 500;
+      script.steps.push_back({"no"});
+    } else {
+      script.steps.push_back({"data: {\"n\":1}\n\ndata: {\"n\":2}\n\n"});
+    }
+    return script;
+  });
+  // A long day of generating, in short: streams that end, streams that are refused, and a
+  // channel number used again by a later page load.
+  const struct {
+    const char* path;
+    int channel;
+    Json result;
+    std::size_t messages;
+  } calls[] = {
+      {"/stream", 5, Json{{"ok", nullptr}}, 2},
+      {"/refused", 6, Json{{"error", "HTTP 500: no"}}, 0},
+      {"/stream", 5, Json{{"ok", nullptr}}, 2},
+  };
+  std::size_t seen = 0;
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.path);
+    std::string key = std::to_string(call.channel);
+    ASSERT_EQ(harness_.eval("main", "delete window.__sse.results[" + key + "]; return true;")
+                  .value_or(nullptr),
+              Json(true));
+    ASSERT_EQ(harness_.eval("main", start_call_script(server.url(call.path), call.channel))
+                  .value_or(nullptr),
+              Json(true));
+    ASSERT_TRUE(pump_until([&] { return page_state()["results"].contains(key); }, 20s));
+    Json state = page_state();
+    EXPECT_EQ(state["results"][key], call.result);
+    EXPECT_EQ(harness_.shell().tracked_channels(), 0u);
+    // Each call numbers its messages from 0 again.
+    ASSERT_EQ(state["got"].size(), seen + call.messages);
+    for (std::size_t i = 0; i < call.messages; ++i) {
+      EXPECT_EQ(state["got"][seen + i]["index"], static_cast<int>(i));
+    }
+    seen += call.messages;
+  }
+}
+
 TEST_F(SsePageTest, ReloadDuringAStreamNeitherStopsTheCallNorTheShell) {
   ObservingClient observer(*harness_.services().http);
   harness_.services().http = &observer;

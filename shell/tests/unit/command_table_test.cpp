@@ -118,6 +118,43 @@ TEST_F(CommandTableTest, CoreOperationsNeedTheWindowsCapability) {
   }
 }
 
+// Keeps what a shell would keep per channel: which ones still have numbering.
+class ChannelBook final : public EventSink {
+ public:
+  Outcome emit_all(const std::string&, const Json&) override { return {}; }
+  Outcome emit_to(const std::string&, const std::string&, const Json&) override { return {}; }
+  void send(const ChannelRef& channel, const Json&) override { open.push_back(channel); }
+  void release(const ChannelRef& channel) override { std::erase(open, channel); }
+  std::vector<ChannelRef> open;
+};
+
+TEST_F(CommandTableTest, ChannelsAreReleasedWhenTheCallCarryingThemIsAnswered) {
+  ChannelBook book;
+  services_.events = &book;
+  const ChannelRef a{"floater", "load-1", 7};
+  const ChannelRef b{"floater", "load-1", 8};
+  const ChannelRef other{"floater", "load-1", 9};
+  table_.add_async<NoParams>("stream", no_params, [&](NoParams&&, CommandContext&, Reply reply) {
+    book.send(a, Json(1));
+    book.send(b, Json(1));
+    pending_.push_back([reply] { reply(Json(nullptr)); });
+  });
+  book.send(other, Json(1));
+
+  Recorded out;
+  table_.dispatch_message(
+      R"({"cmd":"stream","args":{"onEvent":{"__channel":7,"page":"load-1"},)"
+      R"("onOther":{"__channel":8,"page":"load-1"},"url":"x","n":{"__channel":"9"}}})",
+      "floater", capability_, services_, out.reply());
+  EXPECT_EQ(book.open, (std::vector<ChannelRef>{other, a, b})) << "released before the answer";
+
+  ASSERT_EQ(pending_.size(), 1u);
+  pending_[0]();
+  ASSERT_EQ(out.replies.size(), 1u);
+  // Only the carried ones go; a channel of another call stays.
+  EXPECT_EQ(book.open, (std::vector<ChannelRef>{other}));
+}
+
 TEST_F(CommandTableTest, MalformedMessagesAreRefused) {
   for (const char* message : {"", "[]", "{\"cmd\":5}", "{\"args\":{}}", "not json"}) {
     SCOPED_TRACE(message);

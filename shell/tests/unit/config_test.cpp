@@ -34,21 +34,27 @@ TEST(ShellConfigTest, CompiledInValues) {
   EXPECT_EQ(main.min_inner_size_points, (Size{800, 600}));
 
   EXPECT_EQ(config.capability.windows, (std::vector<std::string>{"main", "floater"}));
-  EXPECT_EQ(config.capability.http_scope,
-            (std::vector<std::string>{"http://127.0.0.1:8003/*", "http://localhost:8003/*",
-                                      "https://api.quorixflow.com/*"}));
+  EXPECT_EQ(config.backend_host, "api.quorixflow.com");
+#ifdef QF_DEV_FRONTEND
+  EXPECT_EQ(config.page_content_security_policy(), config.dev_content_security_policy);
+#else
+  EXPECT_EQ(config.page_content_security_policy(), config.content_security_policy);
+#endif
 }
 
 TEST(ShellConfigTest, CapabilityGrantsQueriesButNoWindowChanges) {
   const Capability capability = build_shell_config("h.example").value().capability;
   for (const char* granted :
        {"core:event:allow-emit", "core:window:allow-start-dragging", "core:window:allow-inner-size",
-        "core:window:allow-scale-factor", "global-shortcut:allow-register", "opener:allow-open-url",
-        "http:allow-fetch"}) {
+        "core:window:allow-scale-factor", "global-shortcut:allow-register"}) {
     EXPECT_TRUE(capability.grants(granted)) << granted;
   }
-  for (const char* refused : {"core:window:allow-set-size", "core:window:allow-close",
-                              "core:window:allow-set-position", "core:app:allow-exit"}) {
+  // Window changes, and services the shell does not have: an HTTP client, an opener, a menu and
+  // a tray.
+  for (const char* refused :
+       {"core:window:allow-set-size", "core:window:allow-close", "core:window:allow-set-position",
+        "core:app:allow-exit", "http:allow-fetch", "http:allow-fetch-send", "opener:allow-open-url",
+        "opener:allow-reveal-item-in-dir", "core:menu:default", "core:tray:default"}) {
     EXPECT_FALSE(capability.grants(refused)) << refused;
   }
   EXPECT_TRUE(capability.applies_to("floater"));

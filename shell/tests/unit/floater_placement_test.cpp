@@ -33,6 +33,24 @@ TEST(FloaterPlacement, FreshPlacementCentresAboveTheBottomMarginOfThatMonitor) {
   EXPECT_EQ(fresh_placement(monitor_at(0, 0, 300, 200), {500, 100}).x, -100);
 }
 
+TEST(FloaterPlacement, FreshPlacementRoundsOddDifferencesHalfAwayFromZero) {
+  const struct {
+    int monitor_width;
+    int panel_width;
+    int x;
+  } cases[] = {
+      {1920, 331, 795},  // 794.5 rounds up, like the in-place centre
+      {1920, 329, 796},  // 795.5
+      {300, 503, -102},  // -101.5 rounds away from zero, not towards it
+      {300, 501, -101},  // -100.5
+      {300, 500, -100},  // even differences are exact
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fresh_placement(monitor_at(0, 0, c.monitor_width, 600), {c.panel_width, 100}).x, c.x)
+        << c.monitor_width << " - " << c.panel_width;
+  }
+}
+
 TEST(FloaterPlacement, InPlaceKeepsCentreAndBottomEdgeAndStaysOnTheMonitor) {
   const Monitor screen = monitor_at(0, 0, 1920, 1080);
   const Size collapsed{330, 128};

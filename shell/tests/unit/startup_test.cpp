@@ -68,7 +68,7 @@ TEST_F(StartupTest, AMonitorThatCannotBeInstalledIsNotReportedAsInstalled) {
   EXPECT_EQ(err.find("Option monitors installed"), std::string::npos);
 }
 
-TEST(WindowEventTest, ClosingMainClosesThePanelAndExitsWithZero) {
+TEST(WindowEventTest, ClosingOrLosingMainClosesThePanelAndExitsWithZero) {
   struct Case {
     std::string label;
     WindowEvent event;
@@ -80,7 +80,9 @@ TEST(WindowEventTest, ClosingMainClosesThePanelAndExitsWithZero) {
       {"main", WindowEvent::kCloseRequested, false, {"exit 0"}},
       {"floater", WindowEvent::kCloseRequested, true, {}},
       {"main", WindowEvent::kFocused, true, {}},
-      {"main", WindowEvent::kDestroyed, true, {}},
+      {"main", WindowEvent::kDestroyed, true, {"floater.close", "exit 0"}},
+      {"main", WindowEvent::kDestroyed, false, {"exit 0"}},
+      {"floater", WindowEvent::kDestroyed, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -56,3 +56,18 @@ export function deliverChannelMessage(page: string, id: number, index: number, p
   channel.receive(index, payload);
   return true;
 }
+
+/** How many channels are open in this page. */
+export function openChannelCount(): number {
+  return channels.size;
+}
+
+/**
+ * Closes the channels among a command's arguments. A channel serves the one call it was passed
+ * to, so once that call has settled nothing more can arrive for it.
+ */
+export function closeChannelsIn(args: Record<string, unknown> | undefined): void {
+  for (const value of Object.values(args ?? {})) {
+    if (value instanceof Channel) value.close();
+  }
+}

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Channel, HostError, emit, invoke, isDesktopShell, listen, setHost } from './index';
-import { PAGE_ID } from './channel';
+import { PAGE_ID, openChannelCount } from './channel';
 import { BrowserHost } from './browser';
 import { MockRejection, installMockShell, type MockShell } from './mockHost';
 
@@ -14,6 +14,10 @@ describe('host inside the desktop shell', () => {
           return `Hello, ${String(args.name)}!`;
         case 'log_to_terminal':
           return null;
+        case 'stream':
+          return new Promise((resolve) => setTimeout(() => resolve(null), 0));
+        case 'broken_stream':
+          return new Promise((_, reject) => setTimeout(() => reject(new MockRejection('HTTP 500: no')), 0));
         case 'core:event|emit':
           // The shell broadcasts page events back to every window, this one included.
           queueMicrotask(() => shell.deliver({ kind: 'event', event: String(args.event), payload: args.payload }));
@@ -105,6 +109,25 @@ describe('host inside the desktop shell', () => {
     channel.close();
     shell.deliver({ kind: 'channel', page: PAGE_ID, id: channel.id, index: 0, payload: 'late' });
     expect(received).toEqual([]);
+  });
+
+  it('closes the channels a call carried once it settles, answered or refused', async () => {
+    const before = openChannelCount();
+    const received: unknown[] = [];
+    for (const cmd of ['stream', 'broken_stream']) {
+      const channel = new Channel<unknown>((m) => received.push(`${cmd}:${String(m)}`));
+      const kept = new Channel<unknown>();
+      const call = invoke(cmd, { onEvent: channel, url: 'x' }).catch(() => 'refused');
+      // Messages sent while the call runs arrive.
+      shell.deliver({ kind: 'channel', page: PAGE_ID, id: channel.id, index: 0, payload: 'a' });
+      await call;
+      shell.deliver({ kind: 'channel', page: PAGE_ID, id: channel.id, index: 1, payload: 'late' });
+      // A channel that was not passed to the call stays open.
+      expect(openChannelCount()).toBe(before + 1);
+      kept.close();
+    }
+    expect(received).toEqual(['stream:a', 'broken_stream:a']);
+    expect(openChannelCount()).toBe(before);
   });
 });
 

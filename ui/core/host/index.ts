@@ -7,7 +7,7 @@ import { streamSseRequest } from './browserStream';
 import { NativeHost, nativeHandler } from './native';
 import type { EventHandler, Host, UnlistenFn } from './types';
 
-import { Channel as PageChannel } from './channel';
+import { Channel as PageChannel, closeChannelsIn } from './channel';
 export { HostError } from './types';
 export type { EventHandler, HostEvent, UnlistenFn } from './types';
 
@@ -47,7 +47,9 @@ export function isDesktopShell(): boolean {
 
 /** Runs a shell command; resolves with its JSON result or rejects with its error text. */
 export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  return currentHost().invoke<T>(cmd, args);
+  return currentHost()
+    .invoke<T>(cmd, args)
+    .finally(() => closeChannelsIn(args));
 }
 
 /** Listens to an event of the shell or of any page; returns the function that stops listening. */

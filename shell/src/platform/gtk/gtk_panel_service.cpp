@@ -20,10 +20,13 @@ GdkWindow* gdk_window_of(GtkWebWindow* window) {
 }  // namespace
 
 GtkPanelService::~GtkPanelService() {
-  for (auto& [label, panel] : panels_) {
-    if (panel->window)
-      g_signal_handlers_disconnect_by_data(panel->window->gtk_window(), panel.get());
-  }
+  for (auto& [label, panel] : panels_) disconnect(*panel);
+}
+
+void GtkPanelService::disconnect(Panel& panel) {
+  g_signal_handlers_disconnect_by_data(panel.window->gtk_window(), &panel);
+  g_signal_handlers_disconnect_by_data(panel.window->web_view(), &panel);
+  panel.window->set_focus_handler(nullptr);
 }
 
 GtkPanelService::Panel* GtkPanelService::find(const std::string& label) const {
@@ -65,26 +68,32 @@ Outcome GtkPanelService::convert(Window& window) {
     webkit_web_view_set_background_color(web->web_view(), &clear);
   }
 
-  // The pointer crossing the panel's edge takes and gives back the keyboard. Crossings into and
-  // out of the web view inside the window are filtered out in the callback.
+  // The pointer crossing the panel's edge takes and gives back the keyboard, and so does a click
+  // into it (the pointer may already be over it when another application took the keyboard).
+  // Crossings into and out of the web view inside the window are filtered out in the callback.
   gtk_widget_add_events(widget, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  gtk_widget_realize(widget);
+  if (!gdk_window_of(web)) return Error{"Failed to retain panel"};
+
+  // Nothing fails from here on, so no handler is ever left pointing at a panel that was not
+  // registered.
+  std::string label = window.label();
   auto panel = std::make_unique<Panel>();
   panel->service = this;
-  panel->label = window.label();
+  panel->label = label;
   panel->window = web;
   g_signal_connect(widget, "enter-notify-event", G_CALLBACK(crossing_cb), panel.get());
   g_signal_connect(widget, "leave-notify-event", G_CALLBACK(crossing_cb), panel.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(destroy_cb), panel.get());
+  // The page's view receives the clicks and would not pass them on to the window.
+  g_signal_connect(web->web_view(), "button-press-event", G_CALLBACK(button_press_cb), panel.get());
 
   // Taking the focus means becoming key, never asking the window manager to activate it.
-  std::string label = window.label();
   web->set_focus_handler([this, label] {
     order_front_regardless(label);
     make_key(label);
   });
-
-  gtk_widget_realize(widget);
-  if (!gdk_window_of(web)) return Error{"Failed to retain panel"};
+  web->keep_out_of_window_lists();
   panels_[label] = std::move(panel);
   return {};
 }
@@ -120,7 +129,7 @@ void GtkPanelService::order_front_regardless(const std::string& label) {
   // A plain restack request: raising does not activate the window or its application.
   GdkWindow* window = gdk_window_of(panel->window);
   gdk_window_raise(window);
-  wait_for_x_server(gdk_window_get_display(window), [] { return true; });
+  sync_with_x_server(gdk_window_get_display(window));
 }
 
 ::Window GtkPanelService::focused_window(GdkDisplay* display) const {
@@ -167,7 +176,9 @@ void GtkPanelService::make_key(const std::string& label) {
   gdk_x11_display_error_trap_pop_ignored(display);
   // Keys go to the page, not to the window itself.
   gtk_widget_grab_focus(GTK_WIDGET(panel->window->web_view()));
-  wait_for_x_server(display, [&] { return belongs_to(display, focused_window(display), xid); });
+  // The server moves the keyboard itself, without asking the window manager: once it has
+  // handled the request, the panel has the keyboard (or was refused it).
+  sync_with_x_server(display);
 }
 
 void GtkPanelService::resign_key(const std::string& label) {
@@ -195,7 +206,7 @@ void GtkPanelService::resign_key(const std::string& label) {
   // The window it came from has gone: the keyboard follows the pointer, as before any window
   // had it.
   if (!restored) XSetInputFocus(xdisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
-  wait_for_x_server(display, [&] { return !belongs_to(display, focused_window(display), xid); });
+  sync_with_x_server(display);
 }
 
 gboolean GtkPanelService::crossing_cb(GtkWidget*, GdkEventCrossing* event, gpointer data) {
@@ -209,8 +220,15 @@ gboolean GtkPanelService::crossing_cb(GtkWidget*, GdkEventCrossing* event, gpoin
   return FALSE;
 }
 
+gboolean GtkPanelService::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* panel = static_cast<Panel*>(data);
+  if (event->type == GDK_BUTTON_PRESS) panel->service->make_key(panel->label);
+  return FALSE;  // The page handles the click as usual.
+}
+
 void GtkPanelService::destroy_cb(GtkWidget*, gpointer data) {
   auto* panel = static_cast<Panel*>(data);
+  panel->service->disconnect(*panel);
   // The registry forgets a destroyed panel; erasing it frees `panel`.
   panel->service->panels_.erase(panel->label);
 }

@@ -1,5 +1,5 @@
 // The floating panel on X11: a GTK window turned into a non-activating, always-on-top panel on
-// every workspace that takes the keyboard while the pointer is over it.
+// every workspace that takes the keyboard while the pointer is over it or when it is clicked.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -38,7 +38,10 @@ class GtkPanelService final : public PanelService {
   };
 
   static gboolean crossing_cb(GtkWidget*, GdkEventCrossing* event, gpointer panel);
+  static gboolean button_press_cb(GtkWidget*, GdkEventButton* event, gpointer panel);
   static void destroy_cb(GtkWidget*, gpointer panel);
+  // Disconnects everything the panel's conversion connected.
+  void disconnect(Panel& panel);
 
   Panel* find(const std::string& label) const;
   // The X window that has the keyboard, and whether it is the panel or inside it.

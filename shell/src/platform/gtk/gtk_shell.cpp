@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_shell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -7,6 +8,10 @@
 #include "app/startup.h"
 #include "assets/asset_server.h"
 #include "platform/gtk/x11_geometry.h"
+
+// Xlib last: its macros (None, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace qf {
 namespace {
@@ -64,12 +69,17 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
 
+  // The policy holds whichever server the page comes from: the embedded assets also send it as
+  // a header, the development server sends none of its own.
+  const char* policy = shell.config().page_content_security_policy().c_str();
   if (related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
-                                         "user-content-manager", content_manager_.get(), nullptr));
+                                         "user-content-manager", content_manager_.get(),
+                                         "default-content-security-policy", policy, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context_.get(),
-                                         "user-content-manager", content_manager_.get(), nullptr));
+                                         "user-content-manager", content_manager_.get(),
+                                         "default-content-security-policy", policy, nullptr));
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -216,21 +226,36 @@ bool GtkWebWindow::is_mapped() const {
   return !destroyed_ && gtk_widget_get_mapped(GTK_WIDGET(window_));
 }
 
-void GtkWebWindow::wait_for_server(const std::function<bool()>& done) const {
-  wait_for_x_server(gtk_widget_get_display(GTK_WIDGET(window_)), done);
+void GtkWebWindow::wait_for(const std::function<bool()>& done) const {
+  wait_running_main_loop(display(), [&] { return destroyed_ || done(); });
+}
+
+unsigned long GtkWebWindow::begin_request() const {
+  // A window manager may answer one request with more than one ConfigureNotify (openbox sends a
+  // synthetic one after the real one of a resize). A round trip first lets those of earlier
+  // requests be numbered before this one, so that they do not pass for its answer.
+  sync_with_x_server(display());
+  return next_request_serial(display());
+}
+
+void GtkWebWindow::wait_for_configure(unsigned long request,
+                                      const std::function<bool()>& reached) const {
+  wait_for([&] { return configure_serial_ >= request || reached(); });
 }
 
 // Changes to a mapped window are requests that the window manager carries out in its own time.
-// Each one is waited for, so that the next request and every read start from its result. A
-// window manager that adjusts or refuses a request only costs the bounded wait.
+// Each one is waited for until the window manager has answered it, so that the next request and
+// every read start from its result; the main loop runs meanwhile. A window manager that adjusts
+// or refuses a request answers all the same, so that costs no more than one that carries it out.
 Outcome GtkWebWindow::set_position(Position position) {
   if (destroyed_) return window_gone(label_);
   int s = scale();
   Position logical{to_logical(position.x, s), to_logical(position.y, s)};
+  unsigned long request = begin_request();
   gtk_window_move(window_, logical.x, logical.y);
   if (is_mapped()) {
     Position expected{to_physical(logical.x, s), to_physical(logical.y, s)};
-    wait_for_server([&] {
+    wait_for_configure(request, [&] {
       auto now = outer_position();
       return now && now.value() == expected;
     });
@@ -246,6 +271,7 @@ Outcome GtkWebWindow::set_size(Size size) {
   }
   int w = to_logical(size.width, scale());
   int h = to_logical(size.height, scale());
+  unsigned long request = begin_request();
   // A fixed-size window keeps its size request; move it along so the new size sticks.
   if (!resizable_) apply_size_hints(Size{w, h});
   gtk_window_resize(window_, w, h);
@@ -253,7 +279,7 @@ Outcome GtkWebWindow::set_size(Size size) {
     // GTK sends the request (and the matching size hints) at its next layout pass; send it now.
     gtk_container_check_resize(GTK_CONTAINER(window_));
     Size expected{to_physical(w, scale()), to_physical(h, scale())};
-    wait_for_server([&] {
+    wait_for_configure(request, [&] {
       auto now = inner_size();
       return now && now.value() == expected;
     });
@@ -264,10 +290,11 @@ Outcome GtkWebWindow::set_size(Size size) {
 Outcome GtkWebWindow::set_decorations(bool decorated) {
   if (destroyed_) return window_gone(label_);
   if (static_cast<bool>(gtk_window_get_decorated(window_)) == decorated) return {};
+  unsigned long request = begin_request();
   gtk_window_set_decorated(window_, decorated);
   if (is_mapped()) {
     // The frame comes or goes when the window manager has read the new hints.
-    wait_for_server([&] {
+    wait_for_configure(request, [&] {
       auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
       bool framed = frame && (frame.value().top > 0 || frame.value().left > 0);
       return frame && framed == decorated;
@@ -290,28 +317,35 @@ Outcome GtkWebWindow::set_resizable(bool resizable) {
   apply_size_hints(resizable ? std::nullopt : std::optional<Size>(Size{w, h}));
   if (is_mapped()) {
     gtk_container_check_resize(GTK_CONTAINER(window_));
-    wait_for_server([] { return true; });
+    sync_with_x_server(display());
   }
   return {};
 }
 
 Outcome GtkWebWindow::set_skip_taskbar(bool skip) {
   if (destroyed_) return window_gone(label_);
-  gtk_window_set_skip_taskbar_hint(window_, skip);
+  gtk_window_set_skip_taskbar_hint(window_, skip || kept_out_of_window_lists_);
   return {};
+}
+
+void GtkWebWindow::keep_out_of_window_lists() {
+  kept_out_of_window_lists_ = true;
+  if (destroyed_) return;
+  gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  gtk_window_set_skip_pager_hint(window_, TRUE);
 }
 
 Outcome GtkWebWindow::set_always_on_top(bool on_top) {
   if (destroyed_) return window_gone(label_);
   gtk_window_set_keep_above(window_, on_top);
-  if (is_mapped()) wait_for_server([] { return true; });
+  if (is_mapped()) sync_with_x_server(display());
   return {};
 }
 
 Outcome GtkWebWindow::show() {
   if (destroyed_) return window_gone(label_);
   gtk_widget_show_all(GTK_WIDGET(window_));
-  wait_for_server([&] {
+  wait_for([&] {
     auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
     return frame && frame.value().viewable;
   });
@@ -322,7 +356,7 @@ Outcome GtkWebWindow::hide() {
   if (destroyed_) return window_gone(label_);
   gtk_widget_hide(GTK_WIDGET(window_));
   if (gtk_widget_get_realized(GTK_WIDGET(window_))) {
-    wait_for_server([&] {
+    wait_for([&] {
       auto frame = read_frame_geometry(gtk_widget_get_window(GTK_WIDGET(window_)));
       return !frame || !frame.value().viewable;
     });
@@ -443,12 +477,14 @@ GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets)
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   loop_ = g_main_loop_new(nullptr, FALSE);
+  gdk_window_add_filter(nullptr, x_event_filter, this);
 
   g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (exe) restart_argv_ = {exe};
 }
 
 GtkShell::~GtkShell() {
+  gdk_window_remove_filter(nullptr, x_event_filter, this);
   windows_.clear();
   g_main_loop_unref(loop_);
 }
@@ -564,17 +600,27 @@ Outcome GtkShell::emit_to(const std::string& label, const std::string& event, co
   return {};
 }
 
+namespace {
+
+std::string channel_key(const ChannelRef& channel) {
+  return channel.window_label + '\n' + channel.page_id + '\n' + std::to_string(channel.id);
+}
+
+}  // namespace
+
 void GtkShell::send(const ChannelRef& channel, const Json& message) {
   GtkWebWindow* window = web_window(channel.window_label);
   if (!window) return;
-  std::string key =
-      channel.window_label + '\n' + channel.page_id + '\n' + std::to_string(channel.id);
-  std::int64_t index = channel_counters_[key]++;
+  std::int64_t index = channel_counters_[channel_key(channel)]++;
   window->deliver(Json{{"kind", "channel"},
                        {"page", channel.page_id},
                        {"id", channel.id},
                        {"index", index},
                        {"payload", message}});
+}
+
+void GtkShell::release(const ChannelRef& channel) {
+  channel_counters_.erase(channel_key(channel));
 }
 
 void GtkShell::post_main(std::function<void()> task) {
@@ -615,6 +661,40 @@ void GtkShell::window_destroyed(GtkWebWindow& window) {
   std::string prefix = window.label() + '\n';
   std::erase_if(channel_counters_,
                 [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  // Once the program has decided to end, the windows going away are part of that.
+  if (services_ && !exit_code_) {
+    handle_window_event(window.label(), WindowEvent::kDestroyed, *services_);
+  }
+}
+
+// Watches what the X server says about the windows' X windows before GDK handles it: the serial
+// of the latest ConfigureNotify (the window manager's answer to a geometry request, whether or
+// not it did what was asked), and a window destroyed by someone else.
+GdkFilterReturn GtkShell::x_event_filter(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+  const auto* event = static_cast<const XEvent*>(xevent);
+  if (event->type != ConfigureNotify && event->type != DestroyNotify) return GDK_FILTER_CONTINUE;
+  for (auto& window : static_cast<GtkShell*>(self)->windows_) {
+    if (window->destroyed_) continue;
+    GtkWidget* widget = GTK_WIDGET(window->window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) continue;
+    ::Window xid = GDK_WINDOW_XID(gdk_window);
+    if (event->type == ConfigureNotify && event->xconfigure.window == xid) {
+      window->configure_serial_ = std::max(window->configure_serial_, event->xconfigure.serial);
+    } else if (event->type == DestroyNotify && event->xdestroywindow.window == xid &&
+               event->xdestroywindow.event == xid) {
+      // Destroyed under the program (xkill, a crashed window manager): the window goes as if it
+      // had been closed. Left to GDK, the GDK window would already be gone when GTK takes the
+      // widgets down, and GTK then fails checks on its frame clock. The requests that destroying
+      // sends about the vanished X window fail, and those failures are expected.
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      gdk_x11_display_error_trap_push(display);
+      gtk_widget_destroy(widget);
+      gdk_x11_display_error_trap_pop_ignored(display);
+      return GDK_FILTER_REMOVE;
+    }
+  }
+  return GDK_FILTER_CONTINUE;
 }
 
 void GtkShell::uri_scheme_cb(WebKitURISchemeRequest* request, gpointer self) {

@@ -71,6 +71,9 @@ class GtkWebWindow final : public Window {
   void set_focus_handler(std::function<void()> handler) { focus_handler_ = std::move(handler); }
   // Whether the window is mapped on the screen.
   bool is_mapped() const;
+  // Keeps the window out of the task bar and the pager whatever set_skip_taskbar asks later, as
+  // a panel is never listed among the application's windows.
+  void keep_out_of_window_lists();
 
  private:
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
@@ -86,9 +89,15 @@ class GtkWebWindow final : public Window {
   // Sets the size hints: the window's configured minimum size when resizable, else exactly
   // `fixed` (logical).
   void apply_size_hints(std::optional<Size> fixed);
-  // Waits until the X server and the window manager have carried out the requests sent so far,
-  // as far as `done` can tell.
-  void wait_for_server(const std::function<bool()>& done) const;
+  GdkDisplay* display() const { return gtk_widget_get_display(GTK_WIDGET(window_)); }
+  // Runs the main loop until `done` holds, the window is destroyed or the wait's limit passes.
+  void wait_for(const std::function<bool()>& done) const;
+  // Waits as wait_for does until the window manager has answered the requests sent from the one
+  // numbered `request` on (it sends a ConfigureNotify even when it adjusts or refuses them), or
+  // `reached` holds.
+  void wait_for_configure(unsigned long request, const std::function<bool()>& reached) const;
+  // The number of the next request, whose answer wait_for_configure can then wait for.
+  unsigned long begin_request() const;
 
   GtkShell& shell_;
   std::string label_;
@@ -98,6 +107,9 @@ class GtkWebWindow final : public Window {
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   bool destroyed_ = false;
   std::function<void()> focus_handler_;
+  bool kept_out_of_window_lists_ = false;
+  // The serial of the latest ConfigureNotify the window received.
+  unsigned long configure_serial_ = 0;
   std::optional<Size> min_size_points_;
   // Kept here rather than as GTK's "resizable" property: a GTK window that is not resizable
   // takes its child's natural size (a web view's is 200 pixels tall), not the size asked for.
@@ -128,6 +140,9 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   Outcome emit_all(const std::string& event, const Json& payload) override;
   Outcome emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   void send(const ChannelRef& channel, const Json& message) override;
+  void release(const ChannelRef& channel) override;
+  // How many channels have message numbering kept for them.
+  std::size_t tracked_channels() const { return channel_counters_.size(); }
 
   // TaskRunner.
   void post_main(std::function<void()> task) override;
@@ -148,6 +163,7 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
  private:
   friend class GtkWebWindow;
   static void uri_scheme_cb(WebKitURISchemeRequest* request, gpointer self);
+  static GdkFilterReturn x_event_filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
   void handle_page_message(GtkWebWindow& window, const std::string& message,
                            WebKitScriptMessageReply* reply, JSCContext* context);
   void window_destroyed(GtkWebWindow& window);

@@ -4,8 +4,6 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-#include <thread>
-
 namespace qf {
 
 Result<FrameGeometry> read_frame_geometry(GdkWindow* window) {
@@ -48,19 +46,31 @@ Result<FrameGeometry> read_frame_geometry(GdkWindow* window) {
   return geometry;
 }
 
-bool wait_for_x_server(GdkDisplay* display, const std::function<bool()>& done,
-                       std::chrono::milliseconds limit) {
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return done();
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    // A round trip: every request sent before it has been handled by the server, and a window
-    // manager's reaction to it becomes visible within the next few.
-    XSync(xdisplay, False);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+void sync_with_x_server(GdkDisplay* display) {
+  if (display && GDK_IS_X11_DISPLAY(display)) XSync(GDK_DISPLAY_XDISPLAY(display), False);
+}
+
+bool wait_running_main_loop(GdkDisplay* display, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit) {
+  if (display) gdk_display_flush(display);
+  if (done()) return true;
+  bool expired = false;
+  guint timer = g_timeout_add(
+      static_cast<guint>(limit.count()),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  bool held = false;
+  while (!(held = done()) && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return held;
+}
+
+unsigned long next_request_serial(GdkDisplay* display) {
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return 0;
+  return NextRequest(GDK_DISPLAY_XDISPLAY(display));
 }
 
 }  // namespace qf

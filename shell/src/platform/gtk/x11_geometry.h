@@ -31,10 +31,18 @@ struct FrameGeometry {
 // server no longer knows it.
 Result<FrameGeometry> read_frame_geometry(GdkWindow* window);
 
-// Flushes the requests sent so far and polls until `done` holds or `limit` passes; returns
-// whether it held. Runs no main-loop sources, so no other command or event handler can run in
-// between.
-bool wait_for_x_server(GdkDisplay* display, const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(500));
+// A round trip: returns once the X server has handled every request sent so far. What the window
+// manager does about them comes later.
+void sync_with_x_server(GdkDisplay* display);
+
+// Sends the requests made so far, then runs the main loop until `done` holds or `limit` passes;
+// returns whether it held. Pages, hot keys and streams go on meanwhile, so a window manager that
+// is slow to answer (or never does) holds up only the caller.
+bool wait_running_main_loop(GdkDisplay* display, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(500));
+
+// The serial number the next request on `display` gets. An event whose serial is at least this
+// one was generated after the server handled that request.
+unsigned long next_request_serial(GdkDisplay* display);
 
 }  // namespace qf

@@ -107,7 +107,7 @@ inline std::optional<Result<Json>> call_command(const CommandTable& table, Shell
   };
   static InlineTasks tasks;
   if (!services.tasks) services.tasks = &tasks;
-  Capability capability{"default", {"main"}, {}, {}, {}};
+  Capability capability{"default", {"main"}, {}};
   std::optional<Result<Json>> answer;
   table.dispatch(name, args, "main", capability, services,
                  [&](Result<Json> result) { answer.emplace(std::move(result)); });
