@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/deployment_overrides.h"
 #include "floater/commands.h"
 #include "hotkeys/shortcuts.h"
 #include "option_monitor/option_monitor.h"
@@ -14,6 +15,7 @@ void register_feature_commands(CommandTable& table) {
   register_hotkey_commands(table);
   register_option_monitor_commands(table);
   register_permission_commands(table);
+  register_deployment_commands(table, process_environment());
   (void)table;
 }
 

@@ -11,8 +11,8 @@
 namespace qf {
 
 GtkApp::GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::ostream& out,
-               std::ostream& err)
-    : shell_(std::move(config), assets),
+               std::ostream& err, LaunchOptions options)
+    : shell_(std::move(config), assets, options),
       platform_(make_platform_services(shell_)),
       commands_(build_command_table(shell_.config())) {
   services_.windows = &shell_;
@@ -73,11 +73,15 @@ int run(int argc, char** argv) {
     std::abort();
   }
 
-  GtkApp app(std::move(built->value()), embedded_assets(), std::cout, std::cerr);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  LaunchOptions options = parse_launch_options(args, process_environment());
+  if (options.mock_capture_devices) std::cerr << kMockCaptureWarning << std::endl;
+
+  GtkApp app(std::move(built->value()), embedded_assets(), std::cout, std::cerr, options);
   std::vector<std::string> restart_argv;
   g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
   restart_argv.push_back(exe ? exe : argv[0]);
-  for (int i = 1; i < argc; ++i) restart_argv.push_back(argv[i]);
+  restart_argv.insert(restart_argv.end(), args.begin(), args.end());
   app.shell().set_restart_argv(std::move(restart_argv));
   app.start();
   return app.run();

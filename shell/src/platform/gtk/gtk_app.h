@@ -33,7 +33,7 @@ class GtkApp {
  public:
   // Builds the window shell and services; GTK must be initialised.
   GtkApp(ShellConfig config, std::span<const EmbeddedAsset> assets, std::ostream& out,
-         std::ostream& err);
+         std::ostream& err, LaunchOptions options = {});
   ~GtkApp();
 
   // Creates the configured windows and runs the start-up hook.

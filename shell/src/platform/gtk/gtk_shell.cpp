@@ -72,6 +72,10 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec,
   // The policy holds whichever server the page comes from: the embedded assets also send it as
   // a header, the development server sends none of its own.
   const char* policy = shell.config().page_content_security_policy().c_str();
+  // An automation session sees only views created as controlled by automation. The main view is
+  // created so in automation mode; a related view (the panel's) takes the setting from it.
+  const LaunchOptions& options = shell.options_;
+  gboolean automated = options.automation ? TRUE : FALSE;
   if (related_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
                                          "user-content-manager", content_manager_.get(),
@@ -79,13 +83,21 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec,
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context_.get(),
                                          "user-content-manager", content_manager_.get(),
-                                         "default-content-security-policy", policy, nullptr));
+                                         "default-content-security-policy", policy,
+                                         "is-controlled-by-automation", automated, nullptr));
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  // A driven program's page console goes to standard output, where a test run collects it.
+  if (options.automation)
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(view_, "permission-request", G_CALLBACK(permission_request_cb), this);
+  // An automation session closes its browsing contexts when it ends; WebKit asks the same for a
+  // page that may close itself. Either is a close of the window, as if the user had asked.
+  g_signal_connect(view_, "close", G_CALLBACK(view_close_cb), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, window_spec.title.c_str());
@@ -105,6 +117,7 @@ GtkWebWindow::GtkWebWindow(GtkShell& shell, const WindowSpec& window_spec,
 GtkWebWindow::~GtkWebWindow() {
   if (!destroyed_ && window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
   if (content_manager_) g_signal_handlers_disconnect_by_data(content_manager_.get(), this);
@@ -420,6 +433,10 @@ void GtkWebWindow::destroy_cb(GtkWidget*, gpointer self) {
   window->shell_.window_destroyed(*window);
 }
 
+void GtkWebWindow::view_close_cb(WebKitWebView*, gpointer self) {
+  (void)static_cast<GtkWebWindow*>(self)->close();
+}
+
 gboolean GtkWebWindow::window_state_event_cb(GtkWidget*, GdkEventWindowState* event,
                                              gpointer self) {
   static_cast<GtkWebWindow*>(self)->state_ = event->new_window_state;
@@ -457,8 +474,8 @@ gboolean GtkWebWindow::permission_request_cb(WebKitWebView*, WebKitPermissionReq
 // ---------------------------------------------------------------------------------------------
 // GtkShell
 
-GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets)
-    : config_(std::move(config)), assets_(assets) {
+GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets, LaunchOptions options)
+    : config_(std::move(config)), options_(options), assets_(assets) {
   // Browser storage (local storage, IndexedDB, cookies) lives in the program's data directory;
   // QF_DATA_DIR moves it, for example to keep tests away from a user's own data.
   const char* data_override = g_getenv("QF_DATA_DIR");
@@ -476,6 +493,11 @@ GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  // Remote control is possible only when the program was started for it.
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(automation_started_cb), this);
+  }
   loop_ = g_main_loop_new(nullptr, FALSE);
   gdk_window_add_filter(nullptr, x_event_filter, this);
 
@@ -695,6 +717,32 @@ GdkFilterReturn GtkShell::x_event_filter(GdkXEvent* xevent, GdkEvent*, gpointer 
     }
   }
   return GDK_FILTER_CONTINUE;
+}
+
+void GtkShell::automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session,
+                                     gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  // The driver matches a session's requested browser name and version against these.
+  AutomationIdentity identity = automation_identity(shell->config_);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, identity.name.c_str());
+  webkit_application_info_set_version(info, identity.major, identity.minor, identity.micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(create_automation_view_cb), self);
+}
+
+WebKitWebView* GtkShell::create_automation_view_cb(WebKitAutomationSession* session,
+                                                   gpointer self) {
+  // The session's first browsing context is the main window. Later requests for a new tab or
+  // window are refused: the program's windows are its own two, and the panel's view joins the
+  // session by itself when the panel is created.
+  constexpr const char* kHandedOut = "qf-main-view-handed-out";
+  if (g_object_get_data(G_OBJECT(session), kHandedOut)) return nullptr;
+  GtkWebWindow* main = static_cast<GtkShell*>(self)->web_window("main");
+  if (!main) return nullptr;
+  g_object_set_data(G_OBJECT(session), kHandedOut, GINT_TO_POINTER(1));
+  return main->web_view();
 }
 
 void GtkShell::uri_scheme_cb(WebKitURISchemeRequest* request, gpointer self) {

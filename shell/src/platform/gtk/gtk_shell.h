@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/launch_options.h"
 #include "assets/asset_table.h"
 #include "bridge/channel.h"
 #include "bridge/command_table.h"
@@ -79,6 +80,7 @@ class GtkWebWindow final : public Window {
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean window_state_event_cb(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void view_close_cb(WebKitWebView*, gpointer self);
   static gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request,
@@ -121,7 +123,7 @@ class GtkWebWindow final : public Window {
 // Owns the web context, the windows and the main loop.
 class GtkShell final : public WindowSystem, public EventSink, public TaskRunner {
  public:
-  GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets);
+  GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets, LaunchOptions options = {});
   ~GtkShell() override;
 
   // The command table and services that page messages are dispatched to.
@@ -157,6 +159,8 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
 
   GtkWebWindow* web_window(const std::string& label);
   const ShellConfig& config() const { return config_; }
+  const LaunchOptions& launch_options() const { return options_; }
+  WebKitWebContext* web_context() const { return context_.get(); }
   // The address a route of the UI is loaded from.
   std::string url_for_route(const std::string& route) const;
 
@@ -164,12 +168,16 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   friend class GtkWebWindow;
   static void uri_scheme_cb(WebKitURISchemeRequest* request, gpointer self);
   static GdkFilterReturn x_event_filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  static void automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
+  static WebKitWebView* create_automation_view_cb(WebKitAutomationSession* session, gpointer self);
   void handle_page_message(GtkWebWindow& window, const std::string& message,
                            WebKitScriptMessageReply* reply, JSCContext* context);
   void window_destroyed(GtkWebWindow& window);
   void window_close_requested(GtkWebWindow& window);
 
   ShellConfig config_;
+  LaunchOptions options_;
   std::span<const EmbeddedAsset> assets_;
   GObjectPtr<WebKitWebContext> context_;
   std::vector<std::unique_ptr<GtkWebWindow>> windows_;

@@ -100,10 +100,11 @@ struct PageCall {
 
 class AppHarness {
  public:
-  AppHarness() {
+  explicit AppHarness(LaunchOptions options = {}) {
     auto config = build_shell_config(compiled_backend_host());
     if (!config) throw std::runtime_error(config.error().message);
-    app_ = std::make_unique<GtkApp>(std::move(config.value()), embedded_assets(), std::cout, err_);
+    app_ = std::make_unique<GtkApp>(std::move(config.value()), embedded_assets(), std::cout, err_,
+                                    options);
   }
 
   GtkApp& app() { return *app_; }

@@ -1,0 +1,63 @@
+// The X server the program runs on, seen from outside the program: global key presses through
+// xdotool (as a user's keyboard would send them) and window geometry through xwininfo.
+import { run } from './processes.ts';
+
+async function tool(command: string, args: string[]): Promise<string> {
+  const result = await run(command, args);
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')} failed (${result.status}): ${result.stderr.trim()}`);
+  return result.stdout;
+}
+
+/** Presses and releases a key combination such as "shift+x" on the X server. */
+export async function pressKeys(combination: string): Promise<void> {
+  await tool('xdotool', ['key', '--clearmodifiers', combination]);
+}
+
+/** Ids of the top-level windows of process `pid` whose title is exactly `title`. */
+export async function windowsOf(pid: number, title: string): Promise<number[]> {
+  const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const result = await run('xdotool', ['search', '--all', '--pid', String(pid), '--name', `^${escaped}$`]);
+  // xdotool answers 1 with no output when nothing matches.
+  return result.stdout
+    .split('\n')
+    .filter((line) => /^\d+$/.test(line.trim()))
+    .map(Number);
+}
+
+export interface WindowGeometry {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  viewable: boolean;
+}
+
+export async function windowGeometry(id: number): Promise<WindowGeometry> {
+  const text = await tool('xwininfo', ['-id', String(id)]);
+  const field = (label: string) => {
+    const match = new RegExp(`${label}:\\s+(-?\\d+)`).exec(text);
+    if (!match) throw new Error(`xwininfo gave no "${label}" for window ${id}`);
+    return Number(match[1]);
+  };
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+    viewable: /Map State:\s+IsViewable/.test(text),
+  };
+}
+
+/** The size of the X screen (the root window). */
+export async function screenSize(): Promise<{ width: number; height: number }> {
+  const text = await tool('xwininfo', ['-root']);
+  const width = /Width:\s+(\d+)/.exec(text);
+  const height = /Height:\s+(\d+)/.exec(text);
+  if (!width || !height) throw new Error('xwininfo gave no size for the root window');
+  return { width: Number(width[1]), height: Number(height[1]) };
+}
+
+/** Writes a picture of the whole X screen, all windows as they are stacked, to `path`. */
+export async function captureScreen(path: string): Promise<void> {
+  await tool('import', ['-window', 'root', path]);
+}
