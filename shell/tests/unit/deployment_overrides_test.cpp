@@ -6,18 +6,11 @@
 #include "app/commands.h"
 #include "app/config.h"
 #include "app/deployment_overrides.h"
+#include "support/fake_environment.h"
 #include "support/fake_platform.h"
 
 namespace qf {
 namespace {
-
-Environment fake_environment(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 TEST(DeploymentOverridesTest, ServiceUrls) {
   struct Case {

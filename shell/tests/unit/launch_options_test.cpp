@@ -4,17 +4,10 @@
 
 #include "app/config.h"
 #include "app/launch_options.h"
+#include "support/fake_environment.h"
 
 namespace qf {
 namespace {
-
-Environment fake_environment(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 TEST(LaunchOptionsTest, SwitchesAndEnvironment) {
   struct Case {
