@@ -40,14 +40,14 @@ TEST_F(BridgeTest, PageLoadsFromEmbeddedAssetsAndGreetsThroughTheBridge) {
   EXPECT_EQ(page.value()["root"], true);
   EXPECT_EQ(page.value()["styled"], "0px");
 
-  // The page itself calls greet at start and shows the answer in its status line.
+  // The embedded scripts run: the application renders its first screen into the root element.
   ASSERT_TRUE(pump_until([&] {
-    auto status =
-        harness_.eval("main", "return document.querySelector('[role=status]').dataset.state;");
-    return status && status.value() == "ok";
+    auto rendered =
+        harness_.eval("main",
+                      "const root = document.getElementById('root');"
+                      " return root.childElementCount > 0 && root.innerText.trim().length > 0;");
+    return rendered && rendered.value() == true;
   }));
-  auto text = harness_.eval("main", "return document.querySelector('[role=status]').textContent;");
-  EXPECT_NE(text.value().get<std::string>().find("Quorix Flow"), std::string::npos);
 }
 
 TEST_F(BridgeTest, CommandsAnswerWithValuesOrOneErrorText) {

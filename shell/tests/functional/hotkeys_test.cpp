@@ -149,6 +149,19 @@ TEST_F(HotKeysTest, HoldingPushToTalkTogglesTheMicrophoneOnce) {
   EXPECT_EQ(std::count(reports_.begin(), reports_.end(), "press Shift+KeyZ"), 2);
 }
 
+TEST_F(HotKeysTest, HotKeysRegisteredAgainWhileHeldStayOnePress) {
+  xdotool({"keydown", "shift+z"});
+  ASSERT_TRUE(harness_.wait_for_events("main", "floater-mic-toggle", 1));
+  // A page restoring the same hot keys takes every grab down and puts it back while Z repeats.
+  auto restored = harness_.call("main", "update_global_shortcut",
+                                {{"modifiers", Json::array({"SHIFT"})}, {"code", "KeyX"}});
+  ASSERT_TRUE(restored.ok) << restored.error;
+  pump_for(300ms);
+  xdotool({"keyup", "shift+z"});
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(count("floater-mic-toggle"), 2u) << "one for the hold, one for the settling press";
+}
+
 TEST_F(HotKeysTest, AltTappedAloneEmitsOneOptionTap) {
   xdotool({"key", "alt"});
   ASSERT_TRUE(harness_.wait_for_events("main", "floater-option-tap", 1));

@@ -166,6 +166,19 @@ Outcome X11HotKeyService::register_hotkey(const HotKeySpec& combo) {
     return Error{"the X server refused the key grab for " + describe_hotkey(combo) + ": " + text};
   }
   grabs_.push_back(grab);
+  // Taken down and put back while its key is held, a combination stays one press: its further
+  // auto-repeats are not new presses. A key released meanwhile sent no release to this
+  // connection, so the keyboard itself is asked.
+  if (held_ && held_->keycode == keycode) {
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    bool down = (keys[keycode / 8] >> (keycode % 8)) & 1;
+    if (down) {
+      held_ = grab;
+    } else {
+      held_.reset();
+    }
+  }
   return {};
 }
 
@@ -177,7 +190,8 @@ void X11HotKeyService::ungrab(const Grab& grab) {
     XUngrabKey(display_, grab.keycode, grab.modifiers | variant, root_);
   }
   trap.finish();
-  if (held_ && held_->combo == grab.combo) held_.reset();
+  // The held state stays: the same combination may be registered again at once while its key is
+  // still down (a page restoring its hot keys), and register_hotkey decides then.
 }
 
 Outcome X11HotKeyService::unregister_hotkey(const HotKeySpec& combo) {
@@ -207,6 +221,8 @@ bool X11HotKeyService::is_registered(const HotKeySpec& combo) const {
 void X11HotKeyService::handle_event(XEvent& event) {
   if (event.type == KeyPress) {
     unsigned int keycode = event.xkey.keycode;
+    // A held combination that was unregistered and not registered again is forgotten.
+    if (held_ && !is_registered(held_->combo)) held_.reset();
     if (held_ && held_->keycode == keycode) return;  // Auto-repeat of the held hot key.
     unsigned int relevant = ShiftMask | ControlMask | alt_mask_ | super_mask_;
     unsigned int modifiers = event.xkey.state & relevant;
