@@ -22,7 +22,9 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['core/**/*.test.{ts,tsx}', 'dictation/**/*.test.{ts,tsx}', 'workspace/**/*.test.{ts,tsx}'],
+    include: ['{core,services,dictation,workspace}/**/*.test.{ts,tsx}'],
+    // Run against the live services by scripts/test-contract.
+    exclude: ['services/contract/**', '**/node_modules/**'],
     restoreMocks: true,
     setupFiles: ['core/testing/setup.ts'],
   },

@@ -52,9 +52,12 @@ desktopTest('the main window loads the UI and the shell answers its greeting', a
   assert.equal(app.capabilities.get('browserName'), 'Quorix Flow');
   assert.match(String(app.capabilities.get('browserVersion')), /^0\.1(\.0)?$/);
 
-  assert.equal(await app.driver.getCurrentUrl(), 'qf://app/index.html');
+  assert.match(await app.driver.getCurrentUrl(), /^qf:\/\/app\//);
   await pageReady(app, 'main');
   await app.waitForSelector('#root > *');
+  // A first start on empty data lands on the welcome screen.
+  await app.waitForText('Welcome to Quorix Flow');
+  assert.equal(await app.driver.getCurrentUrl(), 'qf://app/onboarding');
   assert.equal(await app.driver.getTitle(), 'Quorix Flow');
 
   const greeting = await app.call('greet', { name: 'Dr. Rivera' });
@@ -82,6 +85,7 @@ desktopTest('shell commands answer the page and point it at the test services', 
     backendUrl: stack.backendUrl,
     collectorUrl: stack.collectorUrl,
     authEmulatorHost: stack.authEmulatorHost,
+    ...(stack.speechUrl ? { speechUrl: stack.speechUrl } : {}),
   });
 
   // The page reaches the services at the addresses the shell gave it.
@@ -128,7 +132,7 @@ desktopTest('opening the floating panel gives a second window handle', async (ap
   assert.equal(await app.driver.getTitle(), 'Quorix Flow');
 
   // Switching back and forth by handle and by address.
-  assert.equal(await app.switchToWindow({ url: /\/index\.html$/ }), app.mainHandle);
+  assert.equal(await app.switchToWindow({ url: /^qf:\/\/app\/(?!floater)/ }), app.mainHandle);
   await app.driver.switchTo().window(panel.handle);
   assert.equal(await app.driver.getCurrentUrl(), 'qf://app/floater');
 

@@ -22,6 +22,11 @@ export interface LaunchOptions {
   env?: Record<string, string>;
   /** Arguments after `--automation`. */
   args?: string[];
+  /**
+   * The program's data directory, for a test that starts the program again on the same data.
+   * The test owns it; without it every launch gets an empty one that is removed at the end.
+   */
+  dataDir?: string;
 }
 
 /** A command's answer as the page receives it: a value, or the shell's one error text. */
@@ -73,13 +78,15 @@ export class DesktopApp {
     /** This test's results folder. */
     readonly resultsDir: string,
     private readonly dataDir: string,
+    private readonly ownsDataDir: boolean,
   ) {}
 
   static async launch(options: LaunchOptions): Promise<DesktopApp> {
     const resultsDir = join(artefactsDir, options.name);
     rmSync(resultsDir, { recursive: true, force: true });
     mkdirSync(resultsDir, { recursive: true });
-    const dataDir = mkdtempSync(join(tmpdir(), 'qf-e2e-data-'));
+    const ownsDataDir = options.dataDir === undefined;
+    const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'qf-e2e-data-'));
     const env: NodeJS.ProcessEnv = {
       ...process.env,
       // Browser storage starts empty for every test.
@@ -103,11 +110,11 @@ export class DesktopApp {
         childPids(service.process.pid).find((child) => executableOf(child) === program),
       );
       const mainHandle = await driver.getWindowHandle();
-      return new DesktopApp(driver, service, pid, mainHandle, session.getCapabilities(), resultsDir, dataDir);
+      return new DesktopApp(driver, service, pid, mainHandle, session.getCapabilities(), resultsDir, dataDir, ownsDataDir);
     } catch (error) {
       await stopStrays(service);
       await service.stop();
-      rmSync(dataDir, { recursive: true, force: true });
+      if (ownsDataDir) rmSync(dataDir, { recursive: true, force: true });
       throw error;
     }
   }
@@ -264,7 +271,7 @@ export class DesktopApp {
       await endProcess(this.pid);
       await stopStrays(this.service);
       await this.service.stop();
-      rmSync(this.dataDir, { recursive: true, force: true });
+      if (this.ownsDataDir) rmSync(this.dataDir, { recursive: true, force: true });
     }
   }
 }

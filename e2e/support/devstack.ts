@@ -66,6 +66,7 @@ export async function startDevstack(): Promise<Devstack> {
   const collectorPort = await allocatePorts();
   // The emulator's hub and log services take the two ports after its own.
   const authPort = await allocatePorts(3);
+  const speechPort = await allocatePorts();
   const dataDir = mkdtempSync(join(tmpdir(), 'qf-e2e-devstack-'));
   const env = {
     ...process.env,
@@ -73,6 +74,7 @@ export async function startDevstack(): Promise<Devstack> {
     QF_DEVSTACK_BACKEND_PORT: String(backendPort),
     QF_DEVSTACK_COLLECTOR_PORT: String(collectorPort),
     QF_DEVSTACK_AUTH_PORT: String(authPort),
+    QF_DEVSTACK_SPEECH_PORT: String(speechPort),
     QF_DEVSTACK_BUILD_DIR: join(buildDir, 'devstack'),
   };
   const script = join(repoRoot, 'scripts', 'devstack');
@@ -91,6 +93,7 @@ export async function startDevstack(): Promise<Devstack> {
     backendUrl: `http://127.0.0.1:${backendPort}/agentic`,
     collectorUrl: `http://127.0.0.1:${collectorPort}`,
     authEmulatorHost: `127.0.0.1:${authPort}`,
+    speechUrl: `ws://127.0.0.1:${speechPort}/v2/speechapi`,
     stop,
   };
 }

@@ -54,6 +54,8 @@ export function App() {
           <Route path="/insights" element={<Guarded roles={ADMIN_ROLES}><InsightsPage /></Guarded>} />
           <Route path="/auth" element={<AuthPage />} />
           <Route path="/floater" element={<FloaterRoute />} />
+          {/* The desktop shell opens the main window on its entry document. */}
+          <Route path="/index.html" element={<Navigate to="/" replace />} />
           <Route path="*" element={null} />
         </Routes>
       </Suspense>

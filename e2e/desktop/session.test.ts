@@ -1,0 +1,176 @@
+// Accounts in the real program: signing up, out and in against the identity emulator and the
+// backend, and a session that outlives the program on the same data.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { By, Key, type WebElement } from 'selenium-webdriver';
+import { desktopTest, useDevstack } from '../support/flow.ts';
+import { DesktopApp } from '../support/desktop.ts';
+import { waitFor } from '../support/wait.ts';
+
+const devstack = useDevstack();
+
+/** An XPath string literal for `text` (which may hold either kind of quote). */
+function literal(text: string): string {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+}
+
+/** The first shown element matching the XPath. */
+async function shown(app: DesktopApp, xpath: string, what: string): Promise<WebElement> {
+  return waitFor(what, async () => {
+    for (const element of await app.driver.findElements(By.xpath(xpath))) {
+      if (await element.isDisplayed()) return element;
+    }
+    return undefined;
+  });
+}
+
+const byText = (tag: string, text: string) => `//${tag}[normalize-space(.)=${literal(text)}]`;
+
+async function clickButton(app: DesktopApp, name: string): Promise<void> {
+  await (await shown(app, byText('button', name), `a button "${name}"`)).click();
+}
+
+async function fill(app: DesktopApp, placeholder: string, value: string): Promise<void> {
+  const input = await shown(app, `//input[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
+  await input.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE, value);
+}
+
+/** Opens a list box by its placeholder and picks an option. */
+async function choose(app: DesktopApp, placeholder: string, option: string): Promise<void> {
+  await (await shown(app, `//*[@role='combobox'][normalize-space(.)=${literal(placeholder)}]`, `the list "${placeholder}"`)).click();
+  await (await shown(app, `//*[@role='option'][normalize-space(.)=${literal(option)}]`, `the option "${option}"`)).click();
+}
+
+async function heading(app: DesktopApp, text: string): Promise<void> {
+  await shown(app, `//*[self::h1 or self::h2][normalize-space(.)=${literal(text)}]`, `the heading "${text}"`);
+}
+
+/** Waits until the main window's page is at `path`. */
+async function at(app: DesktopApp, path: string): Promise<void> {
+  await waitFor(`the main window at ${path}`, async () => (await app.driver.getCurrentUrl()) === `qf://app${path}`);
+}
+
+async function userMenuShows(app: DesktopApp, name: string): Promise<void> {
+  await shown(app, `//button[@aria-label='User menu'][contains(normalize-space(.), ${literal(name)})]`, `the user menu naming ${name}`);
+}
+
+/** Shows the page in the theme given, as the theme setting does. */
+async function useTheme(app: DesktopApp, theme: 'light' | 'dark'): Promise<void> {
+  await app.driver.executeScript(`document.documentElement.classList.toggle('dark', arguments[0] === 'dark');`, theme);
+}
+
+async function signIn(app: DesktopApp, email: string, password: string): Promise<void> {
+  await heading(app, 'Welcome Back');
+  await fill(app, 'Enter your email', email);
+  await fill(app, 'Enter your password', password);
+  await clickButton(app, 'Sign In');
+}
+
+const newEmail = () => `d-${randomUUID().slice(0, 8)}@example.test`;
+const password = 'secret-pass-1';
+
+desktopTest('signs up, signs out, and signs in again after a wrong password', async (app) => {
+  const email = newEmail();
+  await heading(app, 'Welcome to Quorix Flow');
+  await clickButton(app, 'Sign in or create an account');
+  await at(app, '/auth');
+  for (const theme of ['dark', 'light'] as const) {
+    await useTheme(app, theme);
+    await app.screenshot(`sign-in-${theme}`);
+  }
+
+  await clickButton(app, 'Sign up');
+  await heading(app, 'Create Account');
+  // Checked on submit: every field says what is wrong with it.
+  await clickButton(app, 'Create Account');
+  await app.waitForText('Name must be at least 2 characters');
+  await app.waitForText('Please select a specialization');
+
+  await fill(app, 'Enter your full name', 'Tomás Okafor');
+  await fill(app, 'Enter your email', email);
+  await fill(app, 'Create a password', password);
+  await choose(app, 'Select your specialization', 'Interventional Radiology');
+  await choose(app, 'Select your region', 'European Union');
+  await app.screenshot('sign-up-filled');
+  await clickButton(app, 'Create Account');
+
+  await at(app, '/onboarding');
+  await clickButton(app, 'Skip setup');
+  await at(app, '/');
+  // The name given at sign-up is the profile's name.
+  await userMenuShows(app, 'Tomás Okafor');
+  await app.screenshot('signed-in');
+
+  await (await shown(app, `//button[@aria-label='User menu']`, 'the user menu')).click();
+  await (await shown(app, `//*[@role='menuitem'][contains(normalize-space(.), 'Log out')]`, 'the "Log out" item')).click();
+  // The program has had an account now, so signing out leads to sign-in rather than the welcome screen.
+  await at(app, '/auth');
+
+  await signIn(app, email, 'not-the-password');
+  await app.waitForText('Invalid email or password. Please try again.');
+  await app.screenshot('wrong-password');
+  assert.equal(await app.driver.getCurrentUrl(), 'qf://app/auth');
+
+  await fill(app, 'Enter your password', password);
+  await clickButton(app, 'Sign In');
+  await at(app, '/');
+  await userMenuShows(app, 'Tomás Okafor');
+  assert.deepEqual(
+    app.consoleMessages().filter((m) => m.level === 'ERROR'),
+    [],
+    'the page logged errors',
+  );
+});
+
+test('a session outlives the program on the same data', { timeout: 180_000 }, async () => {
+  const dataDir = mkdtempSync(join(tmpdir(), 'qf-e2e-restart-'));
+  const email = newEmail();
+  try {
+    const first = await DesktopApp.launch({ name: 'session-before-restart', devstack: devstack(), dataDir });
+    try {
+      await heading(first, 'Welcome to Quorix Flow');
+      await clickButton(first, 'Sign in or create an account');
+      await clickButton(first, 'Sign up');
+      await fill(first, 'Enter your full name', 'Ines Duarte');
+      await fill(first, 'Enter your email', email);
+      await fill(first, 'Create a password', password);
+      await choose(first, 'Select your specialization', 'Diagnostic Radiology');
+      await choose(first, 'Select your region', 'United States');
+      await clickButton(first, 'Create Account');
+      await at(first, '/onboarding');
+      await clickButton(first, 'Skip setup');
+      await at(first, '/');
+      await userMenuShows(first, 'Ines Duarte');
+    } catch (error) {
+      await first.recordFailure(error);
+      throw error;
+    } finally {
+      await first.close();
+    }
+
+    const again = await DesktopApp.launch({ name: 'session-after-restart', devstack: devstack(), dataDir });
+    try {
+      // Straight to the signed-in main screen: no welcome screen, no sign-in form.
+      await userMenuShows(again, 'Ines Duarte');
+      await at(again, '/');
+      const text = (await again.driver.executeScript('return document.body.innerText;')) as string;
+      assert.doesNotMatch(text, /Welcome Back|Welcome to Quorix Flow/);
+      for (const theme of ['light', 'dark'] as const) {
+        await useTheme(again, theme);
+        await again.screenshot(`restarted-${theme}`);
+      }
+    } catch (error) {
+      await again.recordFailure(error);
+      throw error;
+    } finally {
+      await again.close();
+    }
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+});
