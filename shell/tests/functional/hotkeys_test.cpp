@@ -1,8 +1,10 @@
 // Global hot keys, the Option-key monitor and the permission commands in the real shell, driven by
 // real key events that xdotool sends through the X server.
 #include <filesystem>
+#include <memory>
 
 #include "hotkeys/shortcuts.h"
+#include "platform/hotkey_service.h"
 #include "support/app_harness.h"
 
 // Xlib's macros (None, Bool, Status) collide with GoogleTest's names, so Xlib comes last.
@@ -66,6 +68,27 @@ class OtherClient {
   Display* display_;
 };
 
+// The program's hot-key service, counting how often every grab is given back at once: the start-up
+// hook does it once, and so does each page that restores its hot keys.
+class CountingHotKeys : public HotKeyService {
+ public:
+  explicit CountingHotKeys(HotKeyService& real) : real_(real) {}
+  void set_handler(HotKeyHandler handler) override { real_.set_handler(std::move(handler)); }
+  Outcome register_hotkey(const HotKeySpec& combo) override { return real_.register_hotkey(combo); }
+  Outcome unregister_hotkey(const HotKeySpec& combo) override {
+    return real_.unregister_hotkey(combo);
+  }
+  Outcome unregister_all() override {
+    ++clears;
+    return real_.unregister_all();
+  }
+  bool is_registered(const HotKeySpec& combo) const override { return real_.is_registered(combo); }
+  int clears = 0;
+
+ private:
+  HotKeyService& real_;
+};
+
 class HotKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +104,12 @@ class HotKeysTest : public ::testing::Test {
                          describe_hotkey(combo));
       handle_shortcut(combo, state, harness_.services());
     });
+    counting_ = std::make_unique<CountingHotKeys>(*harness_.services().hotkeys);
+    harness_.services().hotkeys = counting_.get();
     ASSERT_NO_FATAL_FAILURE(harness_.start());
+    // The page hands its stored hot keys to the shell once it has started; a test acting before
+    // that would have its own changes undone.
+    ASSERT_TRUE(pump_until([&] { return counting_->clears >= 2; })) << "the page restored no hot keys";
     ASSERT_TRUE(harness_.record_events("main"));
   }
   void TearDown() override {
@@ -102,6 +130,8 @@ class HotKeysTest : public ::testing::Test {
   OtherClient keyboard_;
   unsigned int repeat_delay_ = 660, repeat_interval_ = 40;
   std::vector<std::string> reports_;
+  // Outlives the harness, which may still reach the hot keys while it ends.
+  std::unique_ptr<CountingHotKeys> counting_;
   AppHarness harness_;
 };
 
