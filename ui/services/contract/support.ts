@@ -7,6 +7,10 @@
 import { randomUUID } from 'node:crypto';
 import { apiClient } from '../../core/api';
 
+// The backend client announces each result as an event on the page's window. These tests run
+// in Node, without a page, so a bare event target takes the window's place.
+if (typeof window === 'undefined') Object.assign(globalThis, { window: new EventTarget() });
+
 function required(name: string): string {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set; run these tests through scripts/test-contract`);
