@@ -7,6 +7,12 @@
 import { randomUUID } from 'node:crypto';
 import { apiClient } from '../../core/api';
 
+// The tests run in Node, which has no page window; the backend client announces its successes
+// and connectivity failures on the window, so it gets a bare event target to announce them on.
+if (typeof window === 'undefined') {
+  (globalThis as { window?: unknown }).window = new EventTarget();
+}
+
 function required(name: string): string {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set; run these tests through scripts/test-contract`);
