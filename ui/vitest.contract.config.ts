@@ -4,7 +4,7 @@ import { defineConfig } from 'vitest/config';
 // at a time: the files share the services' data.
 export default defineConfig({
   test: {
-    environment: 'jsdom',
+    environment: 'node',
     include: ['services/contract/**/*.contract.test.ts'],
     fileParallelism: false,
     testTimeout: 30_000,
