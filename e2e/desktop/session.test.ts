@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { By, Key, type WebElement } from 'selenium-webdriver';
+import { By, type WebElement } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import { DesktopApp } from '../support/desktop.ts';
 import { waitFor } from '../support/wait.ts';
@@ -37,13 +37,17 @@ async function clickButton(app: DesktopApp, name: string): Promise<void> {
 
 async function fill(app: DesktopApp, placeholder: string, value: string): Promise<void> {
   const input = await shown(app, `//input[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
-  await input.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE, value);
+  await input.clear();
+  await input.sendKeys(value);
+  await waitFor(`the field "${placeholder}" to hold what was typed`, async () => (await input.getAttribute('value')) === value);
 }
 
-/** Opens a list box by its placeholder and picks an option. */
-async function choose(app: DesktopApp, placeholder: string, option: string): Promise<void> {
-  await (await shown(app, `//*[@role='combobox'][normalize-space(.)=${literal(placeholder)}]`, `the list "${placeholder}"`)).click();
+/** Opens the list box under `label` and picks an option. */
+async function choose(app: DesktopApp, label: string, option: string): Promise<void> {
+  const list = `//label[normalize-space(.)=${literal(label)}]/following::*[@role='combobox'][1]`;
+  await (await shown(app, list, `the list "${label}"`)).click();
   await (await shown(app, `//*[@role='option'][normalize-space(.)=${literal(option)}]`, `the option "${option}"`)).click();
+  await waitFor(`the list "${label}" to show ${option}`, async () => (await (await shown(app, list, `the list "${label}"`)).getText()).trim() === option);
 }
 
 async function heading(app: DesktopApp, text: string): Promise<void> {
@@ -94,8 +98,8 @@ desktopTest('signs up, signs out, and signs in again after a wrong password', as
   await fill(app, 'Enter your full name', 'Tomás Okafor');
   await fill(app, 'Enter your email', email);
   await fill(app, 'Create a password', password);
-  await choose(app, 'Select your specialization', 'Interventional Radiology');
-  await choose(app, 'Select your region', 'European Union');
+  await choose(app, 'Specialization', 'Interventional Radiology');
+  await choose(app, 'Region', 'European Union');
   await app.screenshot('sign-up-filled');
   await clickButton(app, 'Create Account');
 
@@ -139,8 +143,8 @@ test('a session outlives the program on the same data', { timeout: 180_000 }, as
       await fill(first, 'Enter your full name', 'Ines Duarte');
       await fill(first, 'Enter your email', email);
       await fill(first, 'Create a password', password);
-      await choose(first, 'Select your specialization', 'Diagnostic Radiology');
-      await choose(first, 'Select your region', 'United States');
+      await choose(first, 'Specialization', 'Diagnostic Radiology');
+      await choose(first, 'Region', 'India');
       await clickButton(first, 'Create Account');
       await at(first, '/onboarding');
       await clickButton(first, 'Skip setup');

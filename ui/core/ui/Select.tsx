@@ -28,10 +28,12 @@ export function Select({ id, value, onValueChange, options, placeholder, invalid
         aria-invalid={invalid || undefined}
         aria-describedby={describedBy}
         onBlur={onBlur}
-        className={cn(controlClass, 'flex items-center justify-between text-left data-[placeholder]:text-muted')}
+        className={cn(controlClass, 'flex items-center justify-between gap-2 text-left data-[placeholder]:text-muted')}
       >
-        <RadixSelect.Value placeholder={placeholder} />
-        <RadixSelect.Icon>
+        <span className="min-w-0 truncate">
+          <RadixSelect.Value placeholder={placeholder} />
+        </span>
+        <RadixSelect.Icon className="shrink-0">
           <ChevronDown size={16} className="text-muted" />
         </RadixSelect.Icon>
       </RadixSelect.Trigger>
