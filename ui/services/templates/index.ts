@@ -21,3 +21,4 @@ export type { RefusedFile, TemplateSubmissionService, UploadOutcome } from './te
 export function loadTemplateSubmissionService() {
   return import('./templateSubmissionServiceV2').then((module) => module.templateSubmissionServiceV2);
 }
+export { TEMPLATES_UPDATED_EVENT, emitTemplatesUpdated } from './templatesUpdated';
