@@ -3,7 +3,7 @@ import { apiClient } from '../../core/api';
 import type { Macro, MacroActivation, MacroListItem, MacroWrite } from '../../core/records/types';
 import type { BackendClient } from '../shared/backend';
 import { fetchAllPages } from '../shared/paging';
-import { withQuery } from '../shared/query';
+import { idSegment, withQuery } from '../shared/query';
 import { readActivation, readMacro, readMacrosPage, type MacrosPageResult } from './macroRecords';
 
 const BASE = '/api/v2/macros';
@@ -44,7 +44,7 @@ export function createMacroService(client: BackendClient) {
     },
 
     async getMacroById(id: number): Promise<Macro> {
-      return readMacro(await client.get(`${BASE}/${id}`));
+      return readMacro(await client.get(`${BASE}/${idSegment(id)}`));
     },
 
     async createMacro(record: MacroWrite): Promise<Macro> {
@@ -52,16 +52,16 @@ export function createMacroService(client: BackendClient) {
     },
 
     async updateMacro(id: number, record: MacroWrite): Promise<Macro> {
-      return readMacro(await client.put(`${BASE}/${id}`, record));
+      return readMacro(await client.put(`${BASE}/${idSegment(id)}`, record));
     },
 
     /** Deleting a macro is deactivating it: it leaves the active list and can be activated again. */
     async deactivateMacro(id: number): Promise<MacroActivation> {
-      return readActivation(await client.patch(`${BASE}/${id}/deactivate`), id);
+      return readActivation(await client.patch(`${BASE}/${idSegment(id)}/deactivate`), id);
     },
 
     async activateMacro(id: number): Promise<MacroActivation> {
-      return readActivation(await client.patch(`${BASE}/${id}/activate`), id);
+      return readActivation(await client.patch(`${BASE}/${idSegment(id)}/activate`), id);
     },
   };
   return service;

@@ -2,7 +2,7 @@
 import { apiClient } from '../../core/api';
 import type { Physician, PhysicianListItem, PhysicianWrite } from '../../core/records/types';
 import type { BackendClient } from '../shared/backend';
-import { withQuery } from '../shared/query';
+import { idSegment, withQuery } from '../shared/query';
 import { readPhysician, readPhysicianList, readPhysiciansPage, type PhysiciansPageResult } from './physicianRecords';
 
 const BASE = '/api/v2/physicians';
@@ -26,7 +26,7 @@ export function createPhysicianService(client: BackendClient) {
     },
 
     async getPhysicianById(id: number): Promise<Physician> {
-      return readPhysician(await client.get(`${BASE}/${id}`));
+      return readPhysician(await client.get(`${BASE}/${idSegment(id)}`));
     },
 
     async createPhysician(record: PhysicianWrite): Promise<Physician> {
@@ -35,11 +35,11 @@ export function createPhysicianService(client: BackendClient) {
 
     /** `study_notes` as a list replaces the notes (an empty list removes them); null or absent keeps them. */
     async updatePhysician(id: number, record: PhysicianWrite): Promise<Physician> {
-      return readPhysician(await client.put(`${BASE}/${id}`, record));
+      return readPhysician(await client.put(`${BASE}/${idSegment(id)}`, record));
     },
 
     async deletePhysician(id: number): Promise<void> {
-      await client.delete(`${BASE}/${id}`);
+      await client.delete(`${BASE}/${idSegment(id)}`);
     },
   };
 }

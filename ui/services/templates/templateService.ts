@@ -3,7 +3,7 @@ import { apiClient } from '../../core/api';
 import type { Template, TemplateListItem } from '../../core/records/types';
 import type { BackendClient } from '../shared/backend';
 import { fetchAllPages } from '../shared/paging';
-import { withQuery } from '../shared/query';
+import { idSegment, withQuery } from '../shared/query';
 import { documentToStructure, structureToDocument, type TemplateDocument } from './templateDocument';
 import { readTemplate, readTemplatePage, type TemplatePage } from './templateRecords';
 
@@ -62,7 +62,7 @@ export function createTemplateService(client: BackendClient) {
     },
 
     async getTemplate(id: number): Promise<TemplateWithDocument> {
-      return withDocument(await client.get(`${BASE}/${id}`));
+      return withDocument(await client.get(`${BASE}/${idSegment(id)}`));
     },
 
     async createTemplate(record: TemplateWrite): Promise<TemplateWithDocument> {
@@ -73,12 +73,12 @@ export function createTemplateService(client: BackendClient) {
     async updateTemplate(id: number, changes: Partial<TemplateWrite>): Promise<TemplateWithDocument> {
       const body: Record<string, unknown> = { ...changes };
       if (changes.structure !== undefined) body.structure = storedStructure(changes.structure);
-      return withDocument(await client.put(`${BASE}/${id}`, body));
+      return withDocument(await client.put(`${BASE}/${idSegment(id)}`, body));
     },
 
     async deleteTemplate(id: number): Promise<void> {
       try {
-        await client.delete(`${BASE}/${id}`);
+        await client.delete(`${BASE}/${idSegment(id)}`);
       } catch (error) {
         console.error('DELETE request failed:', error);
         throw error;
