@@ -7,6 +7,12 @@
 import { randomUUID } from 'node:crypto';
 import { apiClient } from '../../core/api';
 
+// The backend client announces each request's outcome on the page's window; Node has none, so a
+// bare event target stands in for it.
+if (typeof globalThis.window === 'undefined') {
+  Object.assign(globalThis, { window: new EventTarget() });
+}
+
 function required(name: string): string {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set; run these tests through scripts/test-contract`);
