@@ -1,0 +1,44 @@
+/** The entries of the template pickers: the user's own templates first, then the system ones. */
+import type { TemplateListItem } from '../../core/records/types';
+import { templateService, type TemplateService } from './templateService';
+
+export interface TemplateChoice {
+  id: number;
+  name: string;
+  /** Absent when the template has no study. */
+  modality?: string;
+}
+
+function choiceOf(item: TemplateListItem): TemplateChoice {
+  return item.modality ? { id: item.id, name: item.name, modality: item.modality } : { id: item.id, name: item.name };
+}
+
+/** Own templates, then system templates whose ids are not taken yet. */
+export function mergeTemplateChoices(own: TemplateListItem[], system: TemplateListItem[]): TemplateChoice[] {
+  const seen = new Set<number>();
+  const choices: TemplateChoice[] = [];
+  for (const item of [...own, ...system]) {
+    if (seen.has(item.id)) continue;
+    seen.add(item.id);
+    choices.push(choiceOf(item));
+  }
+  return choices;
+}
+
+/** Every choice; a failure is logged and gives an empty list, so the picker still opens. */
+export async function loadTemplateChoices(service: TemplateService = templateService): Promise<TemplateChoice[]> {
+  try {
+    const own = await service.getTemplates();
+    const system = await service.getAllSystemTemplates();
+    return mergeTemplateChoices(own, system);
+  } catch (error) {
+    console.error('Failed to load templates:', error);
+    return [];
+  }
+}
+
+/** The choices whose name contains the search text, ignoring case. */
+export function filterTemplateChoices(choices: TemplateChoice[], search: string): TemplateChoice[] {
+  const needle = search.toLowerCase();
+  return choices.filter((choice) => choice.name.toLowerCase().includes(needle));
+}
