@@ -229,6 +229,10 @@ export class DesktopApp {
     this.shots += 1;
     const base = join(this.resultsDir, `${String(this.shots).padStart(2, '0')}-${step.replace(/[^a-z0-9-]+/gi, '-')}`);
     const saved: string[] = [];
+    // The driver's picture is the last frame the page drew: let the page draw what it shows now.
+    await this.driver.executeAsyncScript(
+      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+    );
     const page = `${base}.page.png`;
     writeFileSync(page, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
     saved.push(page);
