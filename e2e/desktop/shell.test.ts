@@ -167,10 +167,23 @@ desktopTest('Shift+X toggles the floating panel', async (app) => {
       await geometryOf(panel.window, { viewable: false });
     }
     await pressKeys('shift+x');
-    const now = await geometryOf(panel.window, { ...step.size, viewable: true });
-    // The panel grows and shrinks about its bottom centre.
-    assert.equal(now.y + now.height, bottom, `${step.name}: bottom edge`);
-    assert.ok(Math.abs(now.x + now.width / 2 - centre) <= 1, `${step.name}: horizontal centre`);
+    // The panel grows and shrinks about its bottom centre. The window manager may apply the new
+    // size and the new position one after the other, so the wait is for both.
+    let last: WindowGeometry | undefined;
+    try {
+      await waitFor(`${step.name}: the panel at ${step.size.width}x${step.size.height} about its bottom centre`, async () => {
+        last = await windowGeometry(panel.window);
+        return (
+          last.viewable &&
+          last.width === step.size.width &&
+          last.height === step.size.height &&
+          last.y + last.height === bottom &&
+          Math.abs(last.x + last.width / 2 - centre) <= 1
+        );
+      });
+    } catch (error) {
+      throw new Error(`${(error as Error).message}; last seen ${JSON.stringify(last)}, bottom edge ${bottom}, centre ${centre}`);
+    }
     const events = await waitFor(`the page to receive ${step.event}`, async () => {
       const recorded = await app.recordedEvents();
       return recorded.length === index + 1 && recorded;
