@@ -22,15 +22,25 @@ function view(monitor: MicrophonePermissionMonitor | AccessibilityPermissionMoni
   };
 }
 
-export function useMicrophonePermission(options?: PermissionMonitorOptions): PermissionMonitorView {
-  const [monitor] = useState(() => new MicrophonePermissionMonitor(options));
+// The monitor is created without its own first check, so that rendering has no side effect; the
+// screen's effect runs that check instead.
+export function useMicrophonePermission(options: PermissionMonitorOptions = {}): PermissionMonitorView {
+  const [monitor] = useState(() => new MicrophonePermissionMonitor({ ...options, checkOnCreate: false }));
   const snapshot = useSyncExternalStore(monitor.subscribe, monitor.getSnapshot);
+  const checkOnCreate = options.checkOnCreate !== false;
+  useEffect(() => {
+    if (checkOnCreate) void monitor.checkPermission();
+  }, [monitor, checkOnCreate]);
   return view(monitor, snapshot);
 }
 
-export function useAccessibilityPermission(options?: PermissionMonitorOptions): PermissionMonitorView {
-  const [monitor] = useState(() => new AccessibilityPermissionMonitor(options));
+export function useAccessibilityPermission(options: PermissionMonitorOptions = {}): PermissionMonitorView {
+  const [monitor] = useState(() => new AccessibilityPermissionMonitor({ ...options, checkOnCreate: false }));
   const snapshot = useSyncExternalStore(monitor.subscribe, monitor.getSnapshot);
-  useEffect(() => monitor.watchFocus(), [monitor]);
+  const checkOnCreate = options.checkOnCreate !== false;
+  useEffect(() => {
+    if (checkOnCreate) void monitor.checkPermission();
+    return monitor.watchFocus();
+  }, [monitor, checkOnCreate]);
   return view(monitor, snapshot);
 }

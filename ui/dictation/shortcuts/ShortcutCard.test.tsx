@@ -79,6 +79,28 @@ describe('recording a new key', () => {
     expect(outside).not.toHaveBeenCalled();
   });
 
+  it('takes the focus back when it loses it, but not from another card capturing', async () => {
+    vi.useFakeTimers();
+    render(
+      <>
+        <ShortcutCard variant="mic" mac={false} />
+        <ShortcutCard variant="floater" mac={false} />
+      </>,
+    );
+    const [micCustomize, floaterCustomize] = screen.getAllByRole('button', { name: 'Customize' });
+    fireEvent.click(micCustomize);
+    const micBox = captureBox();
+    act(() => micBox.blur());
+    act(() => vi.runOnlyPendingTimers());
+    expect(micBox).toHaveFocus();
+
+    fireEvent.click(floaterCustomize);
+    const [, floaterBox] = screen.getAllByRole('textbox', { name: 'Shortcut capture' });
+    act(() => vi.runOnlyPendingTimers());
+    expect(floaterBox).toHaveFocus();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it('takes a bare function key on the push-to-talk card only', () => {
     const { unmount } = render(<ShortcutCard variant="ptt" mac={false} />);
     fireEvent.click(screen.getByRole('button', { name: 'Customize' }));

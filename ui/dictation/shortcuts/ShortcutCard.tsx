@@ -42,6 +42,15 @@ export function ShortcutCard({ variant, mac: macOverride, className }: ShortcutC
     return () => clearTimeout(timer);
   }, [state.saved]);
 
+  /**
+   * The capture box takes the focus back when it loses it, except to another card's capture box:
+   * two boxes taking it from each other would never stop.
+   */
+  const keepFocus = (next: EventTarget | null) => {
+    if (next instanceof HTMLElement && next.dataset.shortcutCapture !== undefined) return;
+    setTimeout(() => captureBox.current?.focus(), 0);
+  };
+
   const onCaptureKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     event.preventDefault();
     event.stopPropagation();
@@ -122,7 +131,8 @@ export function ShortcutCard({ variant, mac: macOverride, className }: ShortcutC
             tabIndex={0}
             onKeyDown={onCaptureKeyDown}
             onKeyUp={(event) => event.preventDefault()}
-            onBlur={() => captureBox.current?.focus()}
+            data-shortcut-capture=""
+            onBlur={(event) => keepFocus(event.relatedTarget)}
             className="flex-1 rounded-control border-2 border-dashed border-accent bg-accent-soft px-3 py-2 outline-none"
           >
             <p className="text-body text-fg">{texts.captureLines[0]}</p>
