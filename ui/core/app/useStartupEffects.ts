@@ -8,7 +8,7 @@ import { eventTracker } from '../events/eventTracker';
 import { readStorage, writeStorage } from '../storage';
 import { HAS_ACCOUNT_KEY, JOURNEY_KEY, MIC_REQUESTED_KEY, redirectFor, skipsOnboarding } from './navigation';
 import { installOptionKeyHandler } from './optionKeys';
-import { restoreShortcuts } from './shortcutRestore';
+import { restoreShortcuts } from '../../dictation/shortcuts/shortcutShell';
 import { useAppStore } from './useAppStore';
 
 export const TOKEN_REFRESH_LIMIT_MS = 15_000;
