@@ -384,6 +384,8 @@ export class ResilientSpeechService {
       }
       await this.sleep(REINITIALIZE_DELAY_MS);
       await this.vendor.initialize(this.userId);
+      // The new session continues the running text rather than starting from nothing.
+      if (this.lastKnownTranscript) this.vendor.setFullTranscript(this.lastKnownTranscript);
       await this.preWarmMicrophone();
       this.subscribeForwarding();
       this.recoveryMode = false;
