@@ -183,6 +183,22 @@ describe('a failing vendor start', () => {
     expect(recognizers[0].startCalls).toBe(2);
     expect(service.manualModeActive).toBe(false);
   });
+
+  it('ends on the recogniser text when the press ran on it, although the session was re-created', async () => {
+    const { vendor, service, recognizers } = setup();
+    vendor.failInitialize = true;
+    await settle(service.initialize('user-1'));
+    vendor.failInitialize = false;
+    await service.initialize('user-1');
+    service.setFullTranscript('Heart normal.');
+    vendor.failStartWith = 'WebSocket was not created by SDK';
+    await settle(service.startRecording());
+
+    recognizers[0].result([['lungs clear', true]]);
+
+    await expect(service.stopRecording()).resolves.toBe('Heart normal. lungs clear');
+    expect(recognizers[0].running).toBe(false);
+  });
 });
 
 describe('connection loss', () => {

@@ -6,6 +6,7 @@
 import { eventTracker } from '../../core/events/eventTracker';
 import {
   createBrowserRecognizer,
+  prepareRecognizer,
   splitResults,
   type BrowserRecognizer,
   type RecognitionResultEvent,
@@ -22,6 +23,7 @@ import type {
   Unsubscribe,
   VendorSession,
 } from './vendorSession';
+import { Subscribers } from './subscribers';
 
 export type TrackFn = (eventType: string, phase: 'stt', payload: Record<string, unknown>) => void;
 
@@ -70,9 +72,10 @@ export class ResilientSpeechService {
   speechRecognition: BrowserRecognizer | null = null;
   manualModeActive = false;
 
-  private readonly transcriptCallbacks = new Set<TranscriptCallback>();
-  private readonly errorCallbacks = new Set<ErrorCallback>();
-  private readonly stateCallbacks = new Set<StateCallback>();
+  private readonly transcriptCallbacks = new Subscribers<TranscriptUpdate>('Transcript callback error:');
+  /** Held but never called: screens learn of trouble only through the recording state and the text. */
+  private readonly errorCallbacks = new Subscribers<SpeechServiceError>('Error callback error:');
+  private readonly stateCallbacks = new Subscribers<RecordingState>('State callback error:');
 
   private readonly vendor: VendorSession;
   private readonly log: DictationLogFn;
@@ -144,15 +147,14 @@ export class ResilientSpeechService {
 
   async stopRecording(): Promise<string> {
     this.isInternallyRecording = false;
+    const onFallback = this.recognizerActive || this.manualModeActive;
     if (!this.recoveryMode && this.vendor.isReady()) {
       try {
         const text = await this.vendor.stopRecording();
         this.emitState(false);
-        if (text.trim()) {
-          // Manual typing switched on by a connection loss still has to end with this stop.
-          this.stopFallbackIfRunning();
-          return text;
-        }
+        // A recording that ran on the fallback ends on the fallback text, even when a re-created
+        // session holds text of its own.
+        if (text.trim() && !onFallback) return text;
       } catch (error) {
         console.warn('Primary recording stop failed, using fallback:', error);
       }
@@ -220,19 +222,15 @@ export class ResilientSpeechService {
   // ---- subscriptions ----
 
   onTranscript(cb: TranscriptCallback): Unsubscribe {
-    this.transcriptCallbacks.add(cb);
-    return () => this.transcriptCallbacks.delete(cb);
+    return this.transcriptCallbacks.add(cb);
   }
 
-  /** Held but never called: screens learn of trouble only through the recording state and the text. */
   onError(cb: ErrorCallback): Unsubscribe {
-    this.errorCallbacks.add(cb);
-    return () => this.errorCallbacks.delete(cb);
+    return this.errorCallbacks.add(cb);
   }
 
   onStateChange(cb: StateCallback): Unsubscribe {
-    this.stateCallbacks.add(cb);
-    return () => this.stateCallbacks.delete(cb);
+    return this.stateCallbacks.add(cb);
   }
 
   // ---- transcripts ----
@@ -269,24 +267,11 @@ export class ResilientSpeechService {
   // ---- notices ----
 
   private notifyTranscript(update: TranscriptUpdate): void {
-    for (const cb of [...this.transcriptCallbacks]) {
-      try {
-        cb(update);
-      } catch (error) {
-        console.warn('Transcript callback error:', error);
-      }
-    }
+    this.transcriptCallbacks.notify(update);
   }
 
   private emitState(isRecording: boolean): void {
-    const state: RecordingState = { isRecording };
-    for (const cb of [...this.stateCallbacks]) {
-      try {
-        cb(state);
-      } catch (error) {
-        console.warn('State callback error:', error);
-      }
-    }
+    this.stateCallbacks.notify({ isRecording });
   }
 
   private subscribeForwarding(): void {
@@ -411,29 +396,25 @@ export class ResilientSpeechService {
   private setUpRecognizer(): void {
     // One recogniser serves every later recovery; a second one could keep listening unseen.
     if (this.speechRecognition) return;
-    const recognizer = this.createRecognizer();
-    recognizer.continuous = true;
-    recognizer.interimResults = true;
-    recognizer.lang = 'en-US';
-    recognizer.maxAlternatives = 1;
-    recognizer.onresult = (event) => this.handleRecognizerResult(event);
-    recognizer.onerror = (event) => {
-      console.warn('Browser speech recognition error:', event.error);
-      if (event.error === 'not-allowed') console.error('Microphone permission denied for browser speech recognition');
-    };
-    recognizer.onend = () => {
-      if (recognizer !== this.speechRecognition) return;
-      if (!this.isInternallyRecording || this.manualModeActive) {
-        this.recognizerActive = false;
-        return;
-      }
-      try {
-        recognizer.start();
-      } catch (error) {
-        console.warn('Failed to restart speech recognition:', error);
-      }
-    };
+    const recognizer = prepareRecognizer(this.createRecognizer(), {
+      onResult: (event) => this.handleRecognizerResult(event),
+      onEnd: () => this.restartRecognizer(recognizer),
+    });
     this.speechRecognition = recognizer;
+  }
+
+  /** Browsers end recognition after a silence; while the user dictates it starts again. */
+  private restartRecognizer(recognizer: BrowserRecognizer): void {
+    if (recognizer !== this.speechRecognition) return;
+    if (!this.isInternallyRecording || this.manualModeActive) {
+      this.recognizerActive = false;
+      return;
+    }
+    try {
+      recognizer.start();
+    } catch (error) {
+      console.warn('Failed to restart speech recognition:', error);
+    }
   }
 
   private handleRecognizerResult(event: RecognitionResultEvent): void {
@@ -489,10 +470,6 @@ export class ResilientSpeechService {
     }
     this.recognizerActive = false;
     this.manualModeActive = false;
-  }
-
-  private stopFallbackIfRunning(): void {
-    if (this.recognizerActive || this.manualModeActive) this.stopFallback();
   }
 
   private fallbackText(): string {

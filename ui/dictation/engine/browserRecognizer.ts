@@ -62,3 +62,23 @@ export function splitResults(event: RecognitionResultEvent): { finalText: string
   }
   return { finalText: finals.join(' '), interimText: interims.join(' ') };
 }
+
+export interface RecognizerHandlers {
+  onResult: (event: RecognitionResultEvent) => void;
+  onEnd: () => void;
+}
+
+/** Sets a recogniser up for continuous English dictation with interim results and routes its events. */
+export function prepareRecognizer(recognizer: BrowserRecognizer, handlers: RecognizerHandlers): BrowserRecognizer {
+  recognizer.continuous = true;
+  recognizer.interimResults = true;
+  recognizer.lang = 'en-US';
+  recognizer.maxAlternatives = 1;
+  recognizer.onresult = handlers.onResult;
+  recognizer.onerror = (event) => {
+    console.warn('Browser speech recognition error:', event.error);
+    if (event.error === 'not-allowed') console.error('Microphone permission denied for browser speech recognition');
+  };
+  recognizer.onend = handlers.onEnd;
+  return recognizer;
+}
