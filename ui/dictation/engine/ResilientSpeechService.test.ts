@@ -9,10 +9,11 @@ function setup(options: { recognizerAvailable?: boolean } = {}) {
   const vendor = new FakeVendorSession();
   const recognizers: FakeRecognizer[] = [];
   const track = vi.fn();
+  const dictationLog = vi.fn();
   const service = new ResilientSpeechService({
     vendor,
     track,
-    dictationLog: () => {},
+    dictationLog,
     createRecognizer: () => {
       if (!recognizerAvailable) throw new Error(RECOGNIZER_UNAVAILABLE);
       const recognizer = new FakeRecognizer();
@@ -24,7 +25,7 @@ function setup(options: { recognizerAvailable?: boolean } = {}) {
   const updates: TranscriptUpdate[] = [];
   service.onStateChange((state) => states.push(state.isRecording));
   service.onTranscript((update) => updates.push(update));
-  return { vendor, service, track, recognizers, states, updates };
+  return { vendor, service, track, dictationLog, recognizers, states, updates };
 }
 
 /** Runs an operation that may wait out the re-creation delay of a recovery. */
@@ -494,5 +495,69 @@ describe('transcripts', () => {
     expect(vendor.full).toBe('');
     expect(service.getFullTranscript()).toBe('');
     expect(service.getInterimTranscript()).toBe('');
+  });
+});
+
+describe('diagnostics', () => {
+  it('writes the start trail under its tag', async () => {
+    const { vendor, service, dictationLog } = setup({ recognizerAvailable: false });
+    await service.initialize('user-1');
+    await service.startRecording();
+    await service.stopRecording();
+    vendor.failStartWith = 'Invalid speech URL: wss://speech.example/v2/speechapi';
+    await settle(service.startRecording());
+    await service.stopRecording();
+    await settle(service.startRecording());
+
+    expect(dictationLog.mock.calls.map(([tag, message]) => `${tag} ${message}`)).toEqual([
+      'bp startRecording — recoveryMode=false',
+      'bp ✅ primary Augnito path OK',
+      'bp startRecording — recoveryMode=false',
+      'bp ❌ primary Augnito start FAILED → enabling RECOVERY/fallback: Invalid speech URL: wss://speech.example/v2/speechapi',
+      expect.stringMatching(/^bp .*fallback recording begins/),
+      'bp startRecording — recoveryMode=false',
+      'bp ❌ primary Augnito start FAILED → enabling RECOVERY/fallback: Invalid speech URL: wss://speech.example/v2/speechapi',
+      expect.stringMatching(/^bp .*fallback recording begins/),
+    ]);
+  });
+
+  it('logs each recovery step and the last resort', async () => {
+    const { vendor, service, dictationLog } = setup({ recognizerAvailable: false });
+    vendor.failInitialize = true;
+    await settle(service.initialize('user-1'));
+    await service.startRecording();
+
+    expect(dictationLog).toHaveBeenCalledWith('bp', '⚠️ already in RECOVERY MODE → using browser/fallback STT (not Augnito)');
+    const logged = vi.mocked(console.log).mock.calls.map((call) => call[0]);
+    expect(logged).toContain('Entering recovery mode (attempt 1)');
+    const warned = vi.mocked(console.warn).mock.calls;
+    expect(warned).toContainEqual(['⚠ Primary Augnito initialization failed:', 'SDK initialization failed - config not ready']);
+    expect(warned).toContainEqual([
+      "Recovery strategy 'sdk_reinitialize' failed:",
+      new Error('SDK reinitialize failed: SDK initialization failed - config not ready'),
+    ]);
+    expect(warned).toContainEqual(["Recovery strategy 'browser_speech_api' failed:", new Error(RECOGNIZER_UNAVAILABLE)]);
+    expect(warned).toContainEqual(['All automatic transcription methods failed. Manual typing mode enabled.']);
+  });
+
+  it('logs a recovery that succeeds and the fourth loss', async () => {
+    const { vendor, service } = setup();
+    await service.initialize('user-1');
+    await service.startRecording();
+    vendor.loseConnection();
+    await vi.advanceTimersByTimeAsync(REINITIALIZE_DELAY_MS);
+    service.recoveryAttempts = 3;
+    await service.startRecording();
+    vendor.loseConnection();
+
+    const logged = vi.mocked(console.log).mock.calls.map((call) => call[0]);
+    expect(logged).toEqual([
+      'Handling SDK error: CONNECTION_LOST - Augnito connection lost',
+      'Attempting to recover from connection loss...',
+      'Entering recovery mode (attempt 1)',
+      "Recovery strategy 'sdk_reinitialize' succeeded",
+      'Handling SDK error: CONNECTION_LOST - Augnito connection lost',
+      'Max recovery attempts reached, enabling permanent fallback mode',
+    ]);
   });
 });
