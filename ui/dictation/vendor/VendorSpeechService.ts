@@ -271,9 +271,10 @@ export class VendorSpeechService {
       stream = await this.deps.getUserMedia({ audio: true });
     } catch (error) {
       const name = error && typeof error === 'object' && 'name' in error ? String(error.name) : '';
-      if (name === 'NotAllowedError') throw new Error('Microphone permission denied. Please allow microphone access.');
-      if (name === 'NotFoundError') throw new Error('No microphone found. Please connect a microphone.');
-      throw new Error(`Microphone access failed: ${messageOf(error)}`);
+      const cause = { cause: error };
+      if (name === 'NotAllowedError') throw new Error('Microphone permission denied. Please allow microphone access.', cause);
+      if (name === 'NotFoundError') throw new Error('No microphone found. Please connect a microphone.', cause);
+      throw new Error(`Microphone access failed: ${messageOf(error)}`, cause);
     }
     for (const track of stream.getTracks()) attempt(() => track.stop());
   }

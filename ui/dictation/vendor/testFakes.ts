@@ -101,10 +101,16 @@ export class FakeMicrophone {
 
 /** The capture graphs started, with the sink each feeds. */
 export class FakeCapture {
-  readonly graphs: Array<{ stream: MediaStream; push: (chunk: ArrayBuffer) => void; stopped: boolean }> = [];
+  readonly graphs: Array<{
+    stream: MediaStream;
+    push: (chunk: ArrayBuffer) => void;
+    stopped: boolean;
+    /** Whether the tracks were enabled when the graph started to send. */
+    liveAtStart: boolean[];
+  }> = [];
 
   readonly start = async (stream: MediaStream, onPcm: (chunk: ArrayBuffer) => void): Promise<PcmCaptureHandle> => {
-    const graph = { stream, push: onPcm, stopped: false };
+    const graph = { stream, push: onPcm, stopped: false, liveAtStart: stream.getAudioTracks().map((t) => t.enabled) };
     this.graphs.push(graph);
     return {
       stop() {
