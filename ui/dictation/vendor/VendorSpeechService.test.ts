@@ -405,6 +405,18 @@ describe('warm pause and resume', () => {
     expect(env.states.at(-1)).toBe(true);
   });
 
+  it('a cold start from a paused session is not cut short by the old idle teardown', async () => {
+    const env = await recording();
+    env.service.pauseRecording();
+    await vi.advanceTimersByTimeAsync(119_990);
+    // The press finds the session not resumable (say the caller skipped the resume) and cold-starts.
+    const start = env.service.startRecording();
+    await settle(start, 1000);
+    expect(env.sockets).toHaveLength(2);
+    expect(env.socket().readyState).toBe(1);
+    expect(env.states.at(-1)).toBe(true);
+  });
+
   it('after the server idle notice, the next start is a cold start', async () => {
     const env = await recording();
     env.socket().receive({ Status: 0, Type: 'meta', Event: { Type: 'NO_DICTATION_STOP_MIC', Value: '' } });
@@ -519,6 +531,17 @@ describe('prewarm', () => {
 });
 
 describe('cleanup', () => {
+  it('a prewarm that finishes after a cleanup arms nothing', async () => {
+    const env = await initialised({ openAfter: 120 });
+    const armed = env.service.prewarm();
+    await vi.advanceTimersByTimeAsync(30);
+    env.service.cleanup();
+    await expect(settle(armed, 1000)).resolves.toBe(false);
+    expect(env.service.canResume()).toBe(false);
+    expect(env.microphone.liveStreams).toHaveLength(0);
+    expect(env.sockets.every((s) => s.readyState === 3)).toBe(true);
+  });
+
   it('stops a recording, drops the client and forgets every subscriber', async () => {
     const env = await recording();
     final(env.socket(), 'kept until cleanup');

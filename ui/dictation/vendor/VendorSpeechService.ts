@@ -249,6 +249,8 @@ export class VendorSpeechService {
     while (Date.now() < deadline) {
       await sleep(delay);
       delay = Math.min(delay + SOCKET_POLL_STEP_MS, SOCKET_POLL_MAX_MS);
+      // A cleanup meanwhile dropped this client: nothing is left to wait for.
+      if (this.augnitoInstance !== client) throw new Error('Speech client dropped while connecting');
       const socket = client.socket;
       if (!socket) continue;
       this.attachDiagnostics(socket);
@@ -305,6 +307,7 @@ export class VendorSpeechService {
       if (!first) throw new Error('Augnito service not initialized. Call initialize() first.');
       await this.openSocket(first, muted);
     } catch (error) {
+      if (!this.isInitialized) throw error;
       onFirstFailure(messageOf(error));
       await this.buildFreshClient();
       await this.openSocket(this.augnitoInstance as SpeechClient, muted);
@@ -326,6 +329,10 @@ export class VendorSpeechService {
     this.isStarting = true;
     this.deps.log('start', '🧊 COLD START begin (opening mic + WebSocket)…');
     this.interimTranscript = '';
+    // The attempt's reset closes any paused socket, so a pending idle teardown has nothing left
+    // to release and must not cut the new session short.
+    this.cancelIdleTeardown();
+    this.isPaused = false;
     try {
       await this.openWithRetry(false, (message) => {
         this.deps.log('start', '⚠️ attempt 1 failed → building fresh SDK instance', message);
@@ -492,6 +499,7 @@ export class VendorSpeechService {
       await this.openWithRetry(true, (message) => {
         this.deps.log('prewarm', `attempt 1 failed → fresh instance: ${message}`);
       });
+      if (!this.isInitialized) throw new Error('speech service cleaned up while arming');
     } catch (error) {
       this.deps.log('prewarm', `prewarm failed (first press will cold-start): ${messageOf(error)}`);
       this.releaseAfterFailedStart();
