@@ -37,7 +37,10 @@ let server: Server;
 let browser: Browser;
 
 async function buildPage(outDir: string): Promise<void> {
-  const vite = (await import(join(root, 'ui/node_modules/vite/dist/node/index.js'))) as typeof import('vite');
+  // The UI's own Vite, so the page is bundled exactly as the product's pages are.
+  const vite = (await import(join(root, 'ui/node_modules/vite/dist/node/index.js'))) as {
+    build(config: Record<string, unknown>): Promise<unknown>;
+  };
   process.env.VITE_QF_SPEECH_URL = `ws://127.0.0.1:${speechPort}/v2/speechapi`;
   await vite.build({
     configFile: false,
@@ -164,7 +167,13 @@ describe('vendor speech session in Chromium', () => {
     assert.equal(seen.finals[0], 'The liver is normal. ');
     assert.deepEqual(seen.states, [true]);
     assert.equal(capture.sockets.length, 1);
-    assert.match(capture.sockets[0].url(), /\/v2\/speechapi\?content-type=audio\/x-raw/);
+    // Only the address and the key names are compared: the query's values are credentials.
+    const [address, query] = capture.sockets[0].url().split('?');
+    assert.equal(address, `ws://127.0.0.1:${speechPort}/v2/speechapi`);
+    assert.deepEqual(
+      query.split('&').map((pair) => pair.split('=')[0]),
+      ['content-type', 'accountcode', 'accesskey', 'lmid', 'usertag', 'logintoken', 'noisect', 'otherinfo', 'sourceapp'],
+    );
     // 100 ms of 16 kHz 16-bit mono is 3200 bytes; the worklet's blocks make each frame a little
     // more or less. No frame is empty or odd.
     const sizes = capture.frames.map((f) => f.bytes).sort((a, b) => a - b);

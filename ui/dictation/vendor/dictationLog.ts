@@ -48,9 +48,9 @@ function writeLine(line: string, detail: unknown, hasDetail: boolean): void {
 }
 
 /** One diagnostic line: "[DICT:tag] +123ms  message". */
-export function dictationLog(tag: string, message: string, ...detail: [unknown?]): void {
+export function dictationLog(tag: string, message: string, detail?: unknown): void {
   const elapsed = Math.round(clockNow() - clockOrigin);
-  writeLine(`[DICT:${tag}] +${elapsed}ms  ${message}`, detail[0], detail.length > 0 && detail[0] !== undefined);
+  writeLine(`[DICT:${tag}] +${elapsed}ms  ${message}`, detail, detail !== undefined);
 }
 
 export type MetricLabel = 'press→socket-open' | 'press→first-interim' | 'press→first-final' | 'stop→torn-down';
