@@ -240,7 +240,9 @@ describe('cold start', () => {
 
   it('closes a socket that never opened when both attempts time out', async () => {
     const env = await initialised({ openAfter: null });
-    await expect(settle(env.service.startRecording(), 21_000)).rejects.toThrow();
+    await expect(settle(env.service.startRecording(), 21_000)).rejects.toThrow(
+      /^WebSocket did not reach OPEN state \(readyState: 0\)$/,
+    );
     expect(env.sockets).toHaveLength(2);
     expect(env.sockets.every((s) => s.readyState === 3)).toBe(true);
     expect(env.microphone.liveStreams).toHaveLength(0);

@@ -259,12 +259,18 @@ export class VendorSpeechService {
         return;
       }
       if (socket.readyState >= SOCKET_CLOSING) {
-        const seen = this.closeTexts.get(socket);
-        throw new Error(`WebSocket connection rejected by server${seen ? ` (${seen})` : ''}`);
+        throw new Error(`WebSocket connection rejected by server${this.closeSuffix(socket)}`);
       }
     }
     const socket = client.socket;
-    throw new Error(socket ? 'WebSocket did not open in time' : 'WebSocket was not created by SDK');
+    if (!socket) throw new Error('WebSocket was not created by SDK');
+    throw new Error(`WebSocket did not reach OPEN state (readyState: ${socket.readyState})${this.closeSuffix(socket)}`);
+  }
+
+  /** " (code=… reason=… wasClean=…)" when a close of the socket was seen, else nothing. */
+  private closeSuffix(socket: SpeechSocket): string {
+    const seen = this.closeTexts.get(socket);
+    return seen ? ` (${seen})` : '';
   }
 
   private async probeMicrophone(): Promise<void> {
