@@ -17,32 +17,19 @@ import type {
   TranscriptUpdate,
   VendorClientCallbacks,
 } from './types';
-import { CONNECTION_STATUS_KEY, VendorSpeechClient, withoutQuery, type SpeechSocket } from './VendorSpeechClient';
+import {
+  attempt,
+  isInvalidUrl,
+  messageOf,
+  releaseSession,
+  SOCKET_OPEN,
+  SocketOpener,
+  waitFor,
+  type SpeechClient,
+} from './sessionSocket';
+import { CONNECTION_STATUS_KEY, VendorSpeechClient, withoutQuery } from './VendorSpeechClient';
 
-const SOCKET_OPEN = 1;
-const SOCKET_CLOSING = 2;
-
-export const CLIENT_CHECKS = 20;
-export const CLIENT_CHECK_INTERVAL_MS = 100;
-export const SOCKET_WAIT_MS = 10_000;
-export const SOCKET_POLL_START_MS = 50;
-export const SOCKET_POLL_STEP_MS = 50;
-export const SOCKET_POLL_MAX_MS = 300;
-
-/** The client as the session drives it; `VendorSpeechClient` is the real one. */
-export type SpeechClient = Pick<
-  VendorSpeechClient,
-  | 'socket'
-  | 'captureStream'
-  | 'recorder'
-  | 'isConnecting'
-  | 'webClient'
-  | 'muted'
-  | 'prepareSpeechURL'
-  | 'canPrepareSpeechURL'
-  | 'toggleListening'
-  | 'dispose'
->;
+export type { SpeechClient } from './sessionSocket';
 
 export interface VendorSpeechServiceDeps {
   createClient(config: SpeechEngineConfig, callbacks: VendorClientCallbacks): SpeechClient;
@@ -60,25 +47,6 @@ function defaultDeps(): VendorSpeechServiceDeps {
     metrics: DictationMetrics,
     log: dictationLog,
   };
-}
-
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : '';
-}
-
-function isInvalidUrl(url: string): boolean {
-  return !url || url.includes('undefined');
-}
-
-function attempt<T>(step: () => T): void {
-  try {
-    step();
-  } catch {
-    // Each teardown step stands alone: one broken part never keeps the others alive.
-  }
 }
 
 /** Audio tracks of the client's stream; a missing stream has none. */
@@ -106,13 +74,16 @@ export class VendorSpeechService {
   private readonly transcriptCallbacks = new Set<(update: TranscriptUpdate) => void>();
   private readonly errorCallbacks = new Set<(error: SpeechServiceError) => void>();
   private readonly stateCallbacks = new Set<(state: RecordingState) => void>();
-  /** Close texts seen per socket ("code=… reason=… wasClean=…"). */
-  private readonly closeTexts = new WeakMap<SpeechSocket, string>();
-  private readonly diagnosed = new WeakSet<SpeechSocket>();
   private readonly deps: VendorSpeechServiceDeps;
+  private readonly opener: SocketOpener;
 
   constructor(deps: Partial<VendorSpeechServiceDeps> = {}) {
     this.deps = { ...defaultDeps(), ...deps };
+    this.opener = new SocketOpener({
+      getUserMedia: (constraints) => this.deps.getUserMedia(constraints),
+      log: (tag, message, detail) => this.deps.log(tag, message, detail),
+      socketOpened: () => this.deps.metrics.socketOpen(),
+    });
   }
 
   // ---- Initialisation -------------------------------------------------------------------------
@@ -155,41 +126,22 @@ export class VendorSpeechService {
     if (!this.config) throw new Error('Augnito service not initialized. Call initialize() first.');
     const client = this.deps.createClient(this.config, this.resultCallbacks());
     this.augnitoInstance = client;
-    if (!(await this.waitFor(() => Boolean(client.webClient)))) {
+    if (!(await waitFor(() => Boolean(client.webClient)))) {
       throw new Error('SDK initialization failed - _webClient not created');
     }
-    if (!(await this.waitFor(() => client.canPrepareSpeechURL()))) {
+    if (!(await waitFor(() => client.canPrepareSpeechURL()))) {
       throw new Error('SDK initialization failed - config not ready');
     }
     const url = client.prepareSpeechURL();
     if (isInvalidUrl(url)) throw new Error(`prepareSpeechURL() returned invalid URL: ${withoutQuery(url)}`);
   }
 
-  /** Up to 20 checks, 100 ms apart. */
-  private async waitFor(ready: () => boolean): Promise<boolean> {
-    for (let check = 1; ; check++) {
-      if (ready()) return true;
-      if (check >= CLIENT_CHECKS) return false;
-      await sleep(CLIENT_CHECK_INTERVAL_MS);
-    }
-  }
-
   private dropClient(): void {
     const client = this.augnitoInstance;
     if (!client) return;
-    this.releaseSession(client);
+    releaseSession(client);
     attempt(() => client.dispose());
     this.augnitoInstance = null;
-  }
-
-  /** Closes and forgets the socket, recorder and capture stream, each on its own. */
-  private releaseSession(client: SpeechClient): void {
-    attempt(() => client.socket?.close());
-    client.socket = null;
-    attempt(() => client.recorder?.stop());
-    client.recorder = null;
-    for (const track of client.captureStream?.getTracks() ?? []) attempt(() => track.stop());
-    client.captureStream = null;
   }
 
   // ---- Results --------------------------------------------------------------------------------
@@ -226,97 +178,18 @@ export class VendorSpeechService {
     }
   }
 
-  // ---- Opening the socket (one attempt) -------------------------------------------------------
-
-  private async openSocket(client: SpeechClient, muted: boolean): Promise<void> {
-    await this.probeMicrophone();
-    // Reset the client so the attempt starts from nothing.
-    attempt(() => {
-      client.isConnecting = false;
-    });
-    writeStorage(CONNECTION_STATUS_KEY, 'Off');
-    this.releaseSession(client);
-    // A prewarm mutes before the socket exists, so its stream never carries live audio.
-    client.muted = muted;
-
-    const url = client.prepareSpeechURL();
-    if (isInvalidUrl(url)) throw new Error(`Invalid speech URL: ${withoutQuery(url)}`);
-    client.toggleListening();
-    if (client.socket) this.attachDiagnostics(client.socket);
-
-    const deadline = Date.now() + SOCKET_WAIT_MS;
-    let delay = SOCKET_POLL_START_MS;
-    while (Date.now() < deadline) {
-      await sleep(delay);
-      delay = Math.min(delay + SOCKET_POLL_STEP_MS, SOCKET_POLL_MAX_MS);
-      // A cleanup meanwhile dropped this client: nothing is left to wait for.
-      if (this.augnitoInstance !== client) throw new Error('Speech client dropped while connecting');
-      const socket = client.socket;
-      if (!socket) continue;
-      this.attachDiagnostics(socket);
-      if (socket.readyState === SOCKET_OPEN) {
-        this.deps.metrics.socketOpen();
-        return;
-      }
-      if (socket.readyState >= SOCKET_CLOSING) {
-        throw new Error(`WebSocket connection rejected by server${this.closeSuffix(socket)}`);
-      }
-    }
-    const socket = client.socket;
-    if (!socket) throw new Error('WebSocket was not created by SDK');
-    throw new Error(`WebSocket did not reach OPEN state (readyState: ${socket.readyState})${this.closeSuffix(socket)}`);
-  }
-
-  /** " (code=… reason=… wasClean=…)" when a close of the socket was seen, else nothing. */
-  private closeSuffix(socket: SpeechSocket): string {
-    const seen = this.closeTexts.get(socket);
-    return seen ? ` (${seen})` : '';
-  }
-
-  private async probeMicrophone(): Promise<void> {
-    let stream: MediaStream;
-    try {
-      stream = await this.deps.getUserMedia({ audio: true });
-    } catch (error) {
-      const name = error && typeof error === 'object' && 'name' in error ? String(error.name) : '';
-      const cause = { cause: error };
-      if (name === 'NotAllowedError') throw new Error('Microphone permission denied. Please allow microphone access.', cause);
-      if (name === 'NotFoundError') throw new Error('No microphone found. Please connect a microphone.', cause);
-      throw new Error(`Microphone access failed: ${messageOf(error)}`, cause);
-    }
-    for (const track of stream.getTracks()) attempt(() => track.stop());
-  }
-
-  private attachDiagnostics(socket: SpeechSocket): void {
-    if (this.diagnosed.has(socket)) return;
-    this.diagnosed.add(socket);
-    let where = '(unknown)';
-    try {
-      where = socket.url ? withoutQuery(socket.url) : '(unknown)';
-    } catch {
-      // The address stays unknown.
-    }
-    this.deps.log('connect', `WS connecting → ${where}`);
-    socket.addEventListener('close', (event) => {
-      const close = event as CloseEvent;
-      const text = `code=${close.code} reason="${close.reason ?? ''}" wasClean=${close.wasClean === true}`;
-      this.closeTexts.set(socket, text);
-      this.deps.log('connect', `WS CLOSED: ${text} → ${where}`);
-    });
-    socket.addEventListener('error', () => this.deps.log('connect', `WS error event → ${where}`));
-  }
-
   /** One attempt, and on its failure one more on a fresh client. */
   private async openWithRetry(muted: boolean, onFirstFailure: (message: string) => void): Promise<void> {
     const first = this.augnitoInstance;
     try {
       if (!first) throw new Error('Augnito service not initialized. Call initialize() first.');
-      await this.openSocket(first, muted);
+      await this.opener.open(first, muted, () => this.augnitoInstance === first);
     } catch (error) {
       if (!this.isInitialized) throw error;
       onFirstFailure(messageOf(error));
       await this.buildFreshClient();
-      await this.openSocket(this.augnitoInstance as SpeechClient, muted);
+      const fresh = this.augnitoInstance as SpeechClient;
+      await this.opener.open(fresh, muted, () => this.augnitoInstance === fresh);
     }
   }
 
@@ -364,7 +237,7 @@ export class VendorSpeechService {
 
   /** A failed start leaves no socket and no capture stream behind. */
   private releaseAfterFailedStart(): void {
-    if (this.augnitoInstance) this.releaseSession(this.augnitoInstance);
+    if (this.augnitoInstance) releaseSession(this.augnitoInstance);
     this.isPaused = false;
   }
 
@@ -386,7 +259,7 @@ export class VendorSpeechService {
       this.emitState(false);
       const client = this.augnitoInstance;
       if (client) {
-        this.releaseSession(client);
+        releaseSession(client);
         client.isConnecting = false;
         writeStorage(CONNECTION_STATUS_KEY, 'Off');
       }
@@ -514,7 +387,7 @@ export class VendorSpeechService {
     const client = this.augnitoInstance;
     if (this.prewarmAborted) {
       if (client) {
-        this.releaseSession(client);
+        releaseSession(client);
         client.muted = false;
       }
       this.isPaused = false;
