@@ -210,7 +210,16 @@ describe('vendor speech session in Chromium', () => {
     const { page, capture } = await openPage();
     await inPage(page, "await d.service.initialize('browser-user'); await d.service.startRecording();");
     await inPage(page, 'd.service.pauseRecording(); d.configureIdle(1000);');
-    await eventually(async () => capture.sockets[0].isClosed(), 'the service to close the idle session');
+    const framesAtPause = capture.frames.length;
+    try {
+      await eventually(async () => capture.sockets[0].isClosed(), 'the service to close the idle session', 30_000);
+    } catch (error) {
+      const seen = await notices(page);
+      throw new Error(
+        `${(error as Error).message}: ${capture.frames.length - framesAtPause} frames sent while paused, ` +
+          `states ${JSON.stringify(seen.states)}, errors ${JSON.stringify(seen.errors)}`,
+      );
+    }
     assert.equal(await inPage(page, 'return d.service.canResume();'), false);
     assert.equal(await inPage(page, 'return d.service.resumeRecording();'), false);
     await inPage(page, 'await d.service.startRecording();');
