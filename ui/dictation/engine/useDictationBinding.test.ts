@@ -160,6 +160,10 @@ describe('transcript notices', () => {
     const { vendor, hook, metrics, onTranscriptUpdate } = setup();
     await act(() => hook.result.current.startRecording());
 
+    // An empty partial (the session clearing its pending text while connecting) is no result yet.
+    act(() => vendor.partial(''));
+    expect(metrics.firstInterim).not.toHaveBeenCalled();
+
     act(() => vendor.partial('the liver'));
     expect(hook.result.current.interimTranscript).toBe('the liver');
     expect(metrics.firstInterim).toHaveBeenCalledTimes(1);

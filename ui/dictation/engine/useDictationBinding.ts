@@ -115,7 +115,9 @@ export function useDictationBinding(options: DictationBindingOptions): Dictation
           setTranscript(update.transcript);
           setInterimTranscript('');
         } else {
-          metrics.firstInterim();
+          // The session clears the pending text when it starts connecting: only words count as
+          // the first partial result.
+          if (update.transcript.trim() !== '') metrics.firstInterim();
           setInterimTranscript(update.transcript);
         }
         optionsRef.current.onTranscriptUpdate?.(service.getFullTranscript(), service.getInterimTranscript());
