@@ -10,13 +10,13 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { createServer, type Server } from 'node:http';
+import type { Server } from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { chromium, type Browser, type Page, type WebSocket } from 'playwright-core';
+import { serveFolder } from './staticServer.ts';
 
 const run = promisify(execFile);
 const root = resolve(import.meta.dirname, '../..');
@@ -29,8 +29,6 @@ const PRODUCTION_CSP =
   "data: blob:; media-src *; script-src 'self' 'unsafe-inline' 'unsafe-eval' " +
   "'wasm-unsafe-eval'; connect-src * ws: wss:; worker-src 'self' blob: data:; object-src " +
   "'none';";
-
-const TYPES: Record<string, string> = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
 
 let work: string;
 let server: Server;
@@ -50,34 +48,6 @@ async function buildPage(outDir: string): Promise<void> {
     logLevel: 'warn',
     build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022' },
   });
-}
-
-async function serveWithPolicy(folder: string, port: number): Promise<Server> {
-  const base = normalize(folder + sep);
-  const http = createServer((request, response) => {
-    void (async () => {
-      const path = new URL(request.url ?? '/', 'http://x').pathname;
-      // No icon: answering without one keeps the page's console free of a 404.
-      if (path === '/favicon.ico') return void response.writeHead(204).end();
-      const file = normalize(join(base, path === '/' ? 'index.html' : path));
-      try {
-        if (!file.startsWith(base)) throw new Error('outside');
-        const body = await readFile(file);
-        response.writeHead(200, {
-          'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
-          'Content-Security-Policy': PRODUCTION_CSP,
-        });
-        response.end(body);
-      } catch {
-        response.writeHead(404).end();
-      }
-    })();
-  });
-  await new Promise<void>((done, fail) => {
-    http.once('error', fail);
-    http.listen(port, '127.0.0.1', done);
-  });
-  return http;
 }
 
 async function eventually(check: () => Promise<boolean>, what: string, timeoutMs = 15_000): Promise<void> {
@@ -134,7 +104,7 @@ before(async () => {
   // threshold. Chromium loops the file.
   await run('sox', ['-n', '-r', '48000', '-c', '1', '-b', '16', tone, 'synth', '30', 'sine', '440', 'vol', '0.3']);
   await buildPage(join(work, 'dist'));
-  server = await serveWithPolicy(join(work, 'dist'), pagePort);
+  server = await serveFolder(join(work, 'dist'), pagePort, { 'Content-Security-Policy': PRODUCTION_CSP });
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
