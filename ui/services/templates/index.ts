@@ -14,7 +14,7 @@ export type { TemplateListOptions, TemplateService, TemplateWithDocument, Templa
 export { createStudyService, studyService } from './studyService';
 export type { StudyService } from './studyService';
 export { filterTemplateChoices, loadTemplateChoices, mergeTemplateChoices } from './templateChoices';
-export type { TemplateChoice } from './templateChoices';
+export type { TemplateChoice, TemplateChoiceOptions } from './templateChoices';
 export type { RefusedFile, TemplateSubmissionService, UploadOutcome } from './templateSubmissionServiceV2';
 
 /** The submission service, loaded on first use (only the "Add your templates" dialog needs it). */

@@ -61,6 +61,49 @@ describe('template choices', () => {
     ]);
   });
 
+  describe('paging until the reported total', () => {
+    const systemPage = (ids: number[], total: number, totalPages: number) =>
+      ok({
+        templates: ids.map((id) => ({ id, name: `S${id}`, study_fk: 1, study: null, structure: null })),
+        pagination: { page: 1, page_size: 100, total, total_pages: totalPages },
+      });
+    const noOwnTemplates = ok({ templates: [], pagination: { page: 1, page_size: 100, total: 0, total_pages: 0 } });
+    const range = (from: number, count: number) => Array.from({ length: count }, (_, i) => from + i);
+
+    it.each([
+      {
+        name: 'a backend that pages by 50 is read to the end instead of stopping at the first short page',
+        pages: [systemPage(range(1, 50), 120, 3), systemPage(range(51, 50), 120, 3), systemPage(range(101, 20), 120, 3)],
+        untilTotal: 120,
+        byDefault: 50,
+      },
+      {
+        name: 'paging stops as soon as the total is in, although total_pages promises more',
+        pages: [systemPage(range(1, 100), 100, 3)],
+        untilTotal: 100,
+        byDefault: null,
+      },
+      {
+        name: 'an empty page ends the paging when the total overstates what the backend has',
+        pages: [systemPage(range(1, 100), 500, 9), systemPage([], 500, 9)],
+        untilTotal: 100,
+        byDefault: null,
+      },
+    ])('$name', async ({ pages, untilTotal, byDefault }) => {
+      const upToTotal = fakeBackend([noOwnTemplates, ...pages]);
+      const choices = await loadTemplateChoices(createTemplateService(upToTotal.client), { untilTotal: true });
+      expect(choices.map((choice) => choice.id)).toEqual(range(1, untilTotal));
+      expect(upToTotal.requests.slice(1).map((r) => r.path)).toEqual(
+        pages.map((_, i) => `/api/v2/templates/system?page=${i + 1}&page_size=100&is_active=true`),
+      );
+
+      if (byDefault !== null) {
+        const plain = fakeBackend([noOwnTemplates, ...pages]);
+        expect(await loadTemplateChoices(createTemplateService(plain.client))).toHaveLength(byDefault);
+      }
+    });
+  });
+
   it('logs a failure and gives an empty list', async () => {
     const service = serviceWith([item(1, 'A', 'CT')], []);
     const failure = new Error('offline');

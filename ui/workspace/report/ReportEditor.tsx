@@ -1,0 +1,180 @@
+/**
+ * The report editor: the report document with section headers drawn as such, bold and italic
+ * toggles, undo history, and a whole-document swap when the report changes from outside.
+ */
+import { Bold, Italic, type LucideIcon } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { Node, type Descendant } from 'slate';
+import { Editable, Slate, useSlate, type RenderElementProps, type RenderLeafProps } from 'slate-react';
+import { cn } from '../../core/ui';
+import { createReportEditor, isMarkActive, replaceDocument, toggleMark } from './editorCommands';
+import { emptyDocument, type ReportDocument, type ReportMark } from './reportDocument';
+import { isSectionHeaderLine } from './sections';
+import type { ReportSlateEditor } from './slateTypes';
+import './report.css';
+import './report-editor.css';
+
+export { createReportEditor, isMarkActive, replaceDocument, toggleMark } from './editorCommands';
+
+export const EDITOR_PLACEHOLDER = 'Start typing your report...';
+export const READ_ONLY_PLACEHOLDER = 'Viewing version (read-only)';
+
+/** The number of words in a text; 0 for empty or blank text. */
+export function countWords(text: string): number {
+  const trimmed = text.trim();
+  return trimmed === '' ? 0 : trimmed.split(/\s+/).length;
+}
+
+function ReportElementView({ attributes, children, element }: RenderElementProps) {
+  switch (element.type) {
+    case 'h1':
+    case 'h2':
+    case 'h3':
+    case 'h4': {
+      const Heading = element.type;
+      return (
+        <Heading {...attributes} className="report-section-header report-editor-heading">
+          {children}
+        </Heading>
+      );
+    }
+    case 'blockquote':
+      return (
+        <blockquote {...attributes} className="report-editor-quote">
+          {children}
+        </blockquote>
+      );
+    case 'code':
+      return (
+        <pre {...attributes} className="report-editor-code">
+          <code>{children}</code>
+        </pre>
+      );
+    case 'pre':
+      return (
+        <pre {...attributes} className="report-editor-pre">
+          {children}
+        </pre>
+      );
+    case 'p':
+    case 'h5':
+    case 'h6': {
+      // A paragraph whose text is a header line ("COMPARISON") is drawn as a section header.
+      const header = isSectionHeaderLine(Node.string(element));
+      return (
+        <p {...attributes} className={header ? 'report-section-header report-editor-heading' : 'report-editor-block'}>
+          {children}
+        </p>
+      );
+    }
+    default:
+      // Lists, items and rules are plain blocks; no rule is drawn.
+      return (
+        <div {...attributes} className="report-editor-block">
+          {children}
+        </div>
+      );
+  }
+}
+
+/** Marks nest with code innermost, then bold, then italic, and underline outermost. */
+function ReportLeafView({ attributes, children, leaf }: RenderLeafProps) {
+  let content: ReactNode = children;
+  if (leaf.code) content = <code className="report-editor-inline-code">{content}</code>;
+  if (leaf.bold) content = <strong>{content}</strong>;
+  if (leaf.italic) content = <em>{content}</em>;
+  if (leaf.underline) content = <u>{content}</u>;
+  return <span {...attributes}>{content}</span>;
+}
+
+function MarkToggle({ mark, label, Icon, disabled }: { mark: ReportMark; label: string; Icon: LucideIcon; disabled: boolean }) {
+  const editor = useSlate();
+  const active = isMarkActive(editor, mark);
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      aria-pressed={active}
+      disabled={disabled}
+      className={cn(
+        'inline-flex h-7 w-7 items-center justify-center rounded-control text-muted transition-colors',
+        'hover:bg-surface-2 hover:text-fg disabled:cursor-not-allowed disabled:opacity-50',
+        active && 'bg-accent-soft text-accent',
+      )}
+      // Acting on mouse-down, with the default prevented, keeps the editor's focus and selection.
+      onMouseDown={(event) => {
+        event.preventDefault();
+        toggleMark(editor, mark);
+      }}
+      // A click without a pointer press comes from the keyboard (Enter or Space on the button).
+      onClick={(event) => {
+        if (event.detail === 0) toggleMark(editor, mark);
+      }}
+    >
+      <Icon size={15} aria-hidden />
+    </button>
+  );
+}
+
+export interface ReportEditorProps {
+  value: ReportDocument;
+  onChange(doc: ReportDocument): void;
+  readOnly?: boolean;
+  className?: string;
+  /**
+   * The editor to show, for a page that controls the caret or the selection itself (inserting
+   * dictated text, for example); one is created when absent.
+   */
+  editor?: ReportSlateEditor;
+}
+
+export function ReportEditor({ value, onChange, readOnly = false, className, editor: givenEditor }: ReportEditorProps) {
+  const [ownEditor] = useState(createReportEditor);
+  const editor = givenEditor ?? ownEditor;
+  // The document the editor shows, as the parent knows it: the last value it passed in or the
+  // last change reported to it. A value identical to it is the editor's own and is not put back.
+  const known = useRef<ReportDocument>(value);
+  // The editor's children right after a swap from outside, whose change is not reported back.
+  const swapped = useRef<Descendant[] | null>(null);
+
+  useEffect(() => {
+    if (value === known.current) return;
+    known.current = value;
+    replaceDocument(editor, value);
+    swapped.current = editor.children;
+  }, [editor, value]);
+
+  const handleValueChange = useCallback(
+    (doc: Descendant[]) => {
+      if (doc === swapped.current) return;
+      swapped.current = null;
+      const next = doc as ReportDocument;
+      known.current = next;
+      onChange(next);
+    },
+    [onChange],
+  );
+
+  const renderElement = useCallback((props: RenderElementProps) => <ReportElementView {...props} />, []);
+  const renderLeaf = useCallback((props: RenderLeafProps) => <ReportLeafView {...props} />, []);
+
+  return (
+    <div className={cn('report-editor', className)}>
+      <Slate editor={editor} initialValue={value.length > 0 ? value : emptyDocument()} onValueChange={handleValueChange}>
+        <div className="report-editor-toolbar" role="toolbar" aria-label="Formatting">
+          <MarkToggle mark="bold" label="Bold" Icon={Bold} disabled={readOnly} />
+          <MarkToggle mark="italic" label="Italic" Icon={Italic} disabled={readOnly} />
+        </div>
+        <Editable
+          className="report-editor-content"
+          renderElement={renderElement}
+          renderLeaf={renderLeaf}
+          readOnly={readOnly}
+          spellCheck={false}
+          placeholder={readOnly ? READ_ONLY_PLACEHOLDER : EDITOR_PLACEHOLDER}
+        />
+      </Slate>
+    </div>
+  );
+}
