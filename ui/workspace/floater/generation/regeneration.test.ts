@@ -135,12 +135,12 @@ describe('section regeneration', () => {
 
   it('builds the next regeneration on the text of a difference display still on show', async () => {
     generated();
-    let run = await startSurgical();
+    const run = await startSurgical();
     run.stream.send('section_complete', { section: 'IMPRESSION', content: 'First change.' });
     run.stream.send('done', { report_id: 42 });
     await run.done;
     h.set({ transcript: h.state().transcript + '; and more' });
-    run = await startSurgical();
+    await startSurgical();
     expect(h.deps.createSectionRegeneration).toHaveBeenLastCalledWith(REPORT.replace('Normal study.', 'First change.'), expect.any(Function));
     expect(h.deps.differenceDisplay.cancel).toHaveBeenCalled();
   });

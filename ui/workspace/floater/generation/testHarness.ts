@@ -199,7 +199,7 @@ export function fakeDifferenceDisplay() {
 }
 
 /** Everything the controller needs, with the real page store and a real usage tracker. */
-export function setUp(overrides: Partial<FloaterGenerationDeps> = {}) {
+export function setUp() {
   resetFloaterState();
   const reports = fakeReportService();
   const posts: { url: string; body: unknown }[] = [];
@@ -245,7 +245,6 @@ export function setUp(overrides: Partial<FloaterGenerationDeps> = {}) {
     createSectionRegeneration: vi.fn(fakeSectionRegeneration),
     differenceDisplay: fakeDifferenceDisplay(),
     log,
-    ...overrides,
   } satisfies FloaterGenerationDeps;
   const generation = createFloaterGeneration(deps);
   const state = (): FloaterState => useFloaterStore.getState();
