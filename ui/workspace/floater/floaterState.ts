@@ -73,6 +73,11 @@ export interface FloaterState {
   everRecorded: boolean;
   currentReport: CurrentReport | null;
   reportText: string;
+  /**
+   * The text to draw instead of `reportText` while a section-by-section regeneration streams
+   * and while its differences are on display; null draws `reportText`.
+   */
+  displayText: string | null;
   generatedText: string;
   editCount: number;
   regenerationCount: number;
@@ -122,6 +127,7 @@ export const initialFloaterState = (): FloaterState => ({
   everRecorded: false,
   currentReport: null,
   reportText: '',
+  displayText: null,
   generatedText: '',
   editCount: 0,
   regenerationCount: 0,
