@@ -111,6 +111,19 @@ describe('section regeneration', () => {
     });
   });
 
+  it('keeps a section the report did not have yet, from the text the server stored', async () => {
+    generated('; add no prior for comparison');
+    const { stream, done } = await startSurgical();
+    const stored = REPORT + '\n\nCOMPARISON:\nNo prior for comparison.';
+    stream.send('change_analysis', { execution_path: 'surgical', affected_sections: ['COMPARISON'] });
+    stream.send('section_complete', { section: 'COMPARISON', content: 'No prior for comparison.' });
+    stream.node('format_and_store', { restructure_report: stored });
+    stream.send('done', { report_id: 42 });
+    await done;
+    await vi.advanceTimersByTimeAsync(DIFFERENCE_DISPLAY_MS);
+    expect(h.state()).toMatchObject({ displayText: null, reportText: stored });
+  });
+
   it('applies the text at once and posts nothing when no section changed', async () => {
     generated();
     const { stream, done } = await startSurgical();

@@ -51,10 +51,13 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
    * Shows what changed for a while, then makes the regenerated text the report text. Nothing is
    * applied when the report on screen is no longer the one that was regenerated.
    */
-  function showDifferences(reportId: number, sections: SectionRegeneration): void {
+  function showDifferences(reportId: number, sections: SectionRegeneration, storedText: string | null): void {
     const result = sections.finish();
+    // The text the server stored is the report from now on; the sections applied one by one only
+    // stand in for it when it did not come (a section the report did not have yet is only in it).
+    const finalText = storedText ?? result.workingText;
     if (result.changedSections.length === 0) {
-      ctx.set({ ...clearedSurgical(), reportText: result.workingText });
+      ctx.set({ ...clearedSurgical(), reportText: finalText });
       return;
     }
     try {
@@ -66,7 +69,7 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
     const end = () => {
       displayEnd = null;
       if (ctx.state().currentReport?.report_id !== reportId) return;
-      ctx.set({ ...clearedSurgical(), reportText: result.workingText });
+      ctx.set({ ...clearedSurgical(), reportText: finalText });
     };
     displayEnd = end;
     deps.differenceDisplay.show(() => {
@@ -165,12 +168,14 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
       const regen = deps.createSectionRegeneration(baseline, (view) => drawView(view, made ? made.workingText() : baseline));
       made = regen;
       const redraw = () => drawView(regen.view(), regen.workingText());
+      let storedText: string | null = null;
 
       const callbacks: StreamCallbacks = {
         onReportId: () => {},
         onNodeComplete(node, output) {
           if (node === 'format_and_store' && typeof output.restructure_report === 'string') {
-            ctx.set({ reportText: deps.normalize(output.restructure_report) });
+            storedText = deps.normalize(output.restructure_report);
+            ctx.set({ reportText: storedText });
           }
         },
         onChangeAnalysis(data) {
@@ -195,7 +200,7 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
             void ctx.validate(reportId);
           }
           ctx.announce();
-          showDifferences(data.report_id ?? reportId, regen);
+          showDifferences(data.report_id ?? reportId, regen, storedText);
         },
         onError(message) {
           log.error('Surgical regeneration error:', message);
