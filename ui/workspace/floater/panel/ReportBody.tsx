@@ -1,0 +1,183 @@
+/**
+ * The editable report body. It is drawn from the report text as HTML and read back into report
+ * text after every edit; while the user types in it, it is not redrawn from the outside.
+ */
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import type { ValidationFlag } from '../../../services/validator';
+import type { LoadingSection } from '../floaterState';
+import { FlagPopover, type OpenFlagPopover } from './FlagPopover';
+import { placePopover } from './flagPopover';
+import { SKELETON_ATTRIBUTE, caretOffset, placeCaret, readBodyText } from './readBack';
+import { renderReportLines } from './reportLines';
+
+export interface ReportBodyProps {
+  reportText: string;
+  regeneratingSections: readonly string[];
+  added: readonly string[];
+  removed: readonly string[];
+  flags: readonly ValidationFlag[];
+  loadingSection: LoadingSection;
+  editable: boolean;
+  restoreCaret?: number | null;
+  onTextChange(text: string): void;
+  onInteraction(caret: number): void;
+}
+
+const CLOSE_DELAY_MS = 450;
+const SHIMMER_WIDTHS = [92, 78, 85, 60];
+
+/** The placeholder of a section that is still being written. */
+export function skeletonHtml(section: LoadingSection): string {
+  if (!section) return '';
+  const header = section === 'observation' ? 'OBSERVATION' : 'IMPRESSION';
+  const lines = SHIMMER_WIDTHS.map((width) => `<div class="qf-shimmer-line" style="width: ${width}%"></div>`).join('');
+  return `<div ${SKELETON_ATTRIBUTE}="" contenteditable="false" class="report-skeleton" aria-hidden="true"><div class="report-section-header">${header}</div>${lines}</div>`;
+}
+
+/** What, besides the text, changes the drawing: compared by value, not by array identity. */
+function decorationKey(props: ReportBodyProps): string {
+  return JSON.stringify([
+    props.regeneratingSections,
+    props.added,
+    props.removed,
+    props.flags.map((flag) => [flag.id, flag.color, flag.sentence, flag.section]),
+    props.loadingSection,
+  ]);
+}
+
+/** Inserts plain text at the caret (replacing a selection) and puts the caret after it. */
+function insertPlainText(root: HTMLElement, text: string): boolean {
+  const selection = root.ownerDocument.getSelection();
+  if (!selection || selection.rangeCount === 0) return false;
+  const range = selection.getRangeAt(0);
+  if (!root.contains(range.commonAncestorContainer)) return false;
+  range.deleteContents();
+  const node = root.ownerDocument.createTextNode(text);
+  range.insertNode(node);
+  range.setStartAfter(node);
+  range.collapse(true);
+  selection.removeAllRanges();
+  selection.addRange(range);
+  return true;
+}
+
+export function ReportBody(props: ReportBodyProps) {
+  const { reportText, flags, editable, onTextChange, onInteraction } = props;
+  const bodyRef = useRef<HTMLDivElement | null>(null);
+  /** The text last drawn or read back; the body is redrawn only when the report text moves away from it. */
+  const shownText = useRef<string | null>(null);
+  const shownDecoration = useRef('');
+  const latest = useRef(props);
+  const decoration = decorationKey(props);
+
+  /** Draws the body; `restore` puts the caret where the page asked (after dictation went into the text). */
+  const draw = useCallback((restore: boolean) => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const current = latest.current;
+    body.innerHTML =
+      renderReportLines(current.reportText, current.regeneratingSections, current.added, current.removed, current.flags) +
+      skeletonHtml(current.loadingSection);
+    shownText.current = current.reportText;
+    shownDecoration.current = decorationKey(current);
+    if (restore && current.restoreCaret !== null && current.restoreCaret !== undefined) placeCaret(body, current.restoreCaret);
+  }, []);
+
+  useLayoutEffect(() => {
+    latest.current = props;
+    const body = bodyRef.current;
+    if (!body) return;
+    const focused = body.ownerDocument.activeElement === body;
+    if (shownText.current !== reportText) draw(true);
+    else if (shownDecoration.current !== decoration && !focused) draw(false);
+  });
+
+  const readBack = () => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const text = readBodyText(body);
+    shownText.current = text;
+    onTextChange(text);
+  };
+  const interaction = () => {
+    if (bodyRef.current) onInteraction(caretOffset(bodyRef.current));
+  };
+
+  // ---- Flag pop-overs ----
+  const [popover, setPopover] = useState<OpenFlagPopover | null>(null);
+  const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const cancelClose = () => {
+    if (closeTimer.current !== null) clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+  };
+  const scheduleClose = () => {
+    cancelClose();
+    closeTimer.current = setTimeout(() => {
+      closeTimer.current = null;
+      setPopover(null);
+    }, CLOSE_DELAY_MS);
+  };
+  useEffect(() => () => cancelClose(), []);
+
+  useEffect(() => {
+    if (!popover) return;
+    const onScroll = (event: Event) => {
+      const target = event.target;
+      if (target instanceof Node && target instanceof Element && target.closest('[data-flag-popover]')) return;
+      cancelClose();
+      setPopover(null);
+    };
+    window.addEventListener('scroll', onScroll, true);
+    return () => window.removeEventListener('scroll', onScroll, true);
+  }, [popover]);
+
+  const onPointerOver = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (flags.length === 0 || !(event.target instanceof Element)) return;
+    const line = event.target.closest('[data-flag-id]');
+    const body = bodyRef.current;
+    if (!line || !body || !body.contains(line)) {
+      if (popover) scheduleClose();
+      return;
+    }
+    cancelClose();
+    const ids = (line.getAttribute('data-flag-id') ?? '').split(',');
+    const lineFlags = ids.map((id) => flags.find((flag) => flag.id === id)).filter((flag): flag is ValidationFlag => flag !== undefined);
+    if (lineFlags.length === 0) return;
+    const panel = body.closest('[data-report-panel]') ?? body;
+    const panelRect = panel.getBoundingClientRect();
+    const placement = placePopover(panelRect.left, panelRect.right, line.getBoundingClientRect().top, window.innerWidth, window.innerHeight);
+    setPopover({ flags: lineFlags, placement });
+  };
+
+  return (
+    <>
+      <div
+        ref={bodyRef}
+        role="textbox"
+        aria-multiline="true"
+        aria-label="Report"
+        aria-readonly={!editable}
+        tabIndex={0}
+        contentEditable={editable}
+        spellCheck={false}
+        className="qf-report-body"
+        onInput={readBack}
+        onPaste={(event) => {
+          event.preventDefault();
+          if (!editable || !bodyRef.current) return;
+          if (insertPlainText(bodyRef.current, event.clipboardData.getData('text/plain'))) readBack();
+        }}
+        onFocus={interaction}
+        onClick={interaction}
+        onSelect={interaction}
+        onKeyUp={interaction}
+        onBlur={() => draw(false)}
+        onMouseOver={onPointerOver}
+        onMouseLeave={() => {
+          if (popover) scheduleClose();
+        }}
+      />
+      {popover && <FlagPopover {...popover} onPointerEnter={cancelClose} onPointerLeave={scheduleClose} />}
+    </>
+  );
+}
