@@ -1,82 +1,27 @@
 // Accounts in the real program: signing up, out and in against the identity emulator and the
 // backend, and a session that outlives the program on the same data.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { By, type WebElement } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import { DesktopApp } from '../support/desktop.ts';
-import { waitFor } from '../support/wait.ts';
+import {
+  at,
+  choose,
+  clickButton,
+  fill,
+  heading,
+  newEmail,
+  shown,
+  signIn,
+  testPassword as password,
+  useTheme,
+  userMenuShows,
+} from '../support/page.ts';
 
 const devstack = useDevstack();
-
-/** An XPath string literal for `text` (which may hold either kind of quote). */
-function literal(text: string): string {
-  if (!text.includes("'")) return `'${text}'`;
-  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
-}
-
-/** The first shown element matching the XPath. */
-async function shown(app: DesktopApp, xpath: string, what: string): Promise<WebElement> {
-  return waitFor(what, async () => {
-    for (const element of await app.driver.findElements(By.xpath(xpath))) {
-      if (await element.isDisplayed()) return element;
-    }
-    return undefined;
-  });
-}
-
-const byText = (tag: string, text: string) => `//${tag}[normalize-space(.)=${literal(text)}]`;
-
-async function clickButton(app: DesktopApp, name: string): Promise<void> {
-  await (await shown(app, byText('button', name), `a button "${name}"`)).click();
-}
-
-async function fill(app: DesktopApp, placeholder: string, value: string): Promise<void> {
-  const input = await shown(app, `//input[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
-  await input.clear();
-  await input.sendKeys(value);
-  await waitFor(`the field "${placeholder}" to hold what was typed`, async () => (await input.getAttribute('value')) === value);
-}
-
-/** Opens the list box under `label` and picks an option. */
-async function choose(app: DesktopApp, label: string, option: string): Promise<void> {
-  const list = `//label[normalize-space(.)=${literal(label)}]/following::*[@role='combobox'][1]`;
-  await (await shown(app, list, `the list "${label}"`)).click();
-  await (await shown(app, `//*[@role='option'][normalize-space(.)=${literal(option)}]`, `the option "${option}"`)).click();
-  await waitFor(`the list "${label}" to show ${option}`, async () => (await (await shown(app, list, `the list "${label}"`)).getText()).trim() === option);
-}
-
-async function heading(app: DesktopApp, text: string): Promise<void> {
-  await shown(app, `//*[self::h1 or self::h2][normalize-space(.)=${literal(text)}]`, `the heading "${text}"`);
-}
-
-/** Waits until the main window's page is at `path`. */
-async function at(app: DesktopApp, path: string): Promise<void> {
-  await waitFor(`the main window at ${path}`, async () => (await app.driver.getCurrentUrl()) === `qf://app${path}`);
-}
-
-async function userMenuShows(app: DesktopApp, name: string): Promise<void> {
-  await shown(app, `//button[@aria-label='User menu'][contains(normalize-space(.), ${literal(name)})]`, `the user menu naming ${name}`);
-}
-
-/** Shows the page in the theme given, as the theme setting does. */
-async function useTheme(app: DesktopApp, theme: 'light' | 'dark'): Promise<void> {
-  await app.driver.executeScript(`document.documentElement.classList.toggle('dark', arguments[0] === 'dark');`, theme);
-}
-
-async function signIn(app: DesktopApp, email: string, password: string): Promise<void> {
-  await heading(app, 'Welcome Back');
-  await fill(app, 'Enter your email', email);
-  await fill(app, 'Enter your password', password);
-  await clickButton(app, 'Sign In');
-}
-
-const newEmail = () => `d-${randomUUID().slice(0, 8)}@example.test`;
-const password = 'secret-pass-1';
 
 desktopTest('signs up, signs out, and signs in again after a wrong password', async (app) => {
   const email = newEmail();

@@ -61,3 +61,23 @@ export async function screenSize(): Promise<{ width: number; height: number }> {
 export async function captureScreen(path: string): Promise<void> {
   await tool('import', ['-window', 'root', path]);
 }
+
+/** Presses keys one after the other with `delayMs` between them (for example two quick Alt taps). */
+export async function tapKeys(keys: string[], delayMs: number): Promise<void> {
+  await tool('xdotool', ['key', '--delay', String(delayMs), ...keys]);
+}
+
+/** The X window that has the keyboard focus. */
+export async function focusedWindow(): Promise<number> {
+  return Number((await tool('xdotool', ['getwindowfocus'])).trim());
+}
+
+/** Gives another X client's window the focus, as a click on it would. */
+export async function focusWindow(id: number): Promise<void> {
+  await tool('xdotool', ['windowactivate', '--sync', String(id)]);
+}
+
+/** What the X clipboard holds in the given format ("text/html", "UTF8_STRING"). */
+export async function clipboardAs(target: string): Promise<string> {
+  return tool('xclip', ['-selection', 'clipboard', '-o', '-t', target]);
+}

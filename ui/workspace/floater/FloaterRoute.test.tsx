@@ -26,7 +26,8 @@ describe('floating panel page', () => {
     expect(container).toBeEmptyDOMElement();
 
     await otherWindowWrites(stored('radiologist'));
-    expect(await screen.findByText('Floating panel')).toBeInTheDocument();
+    expect(await screen.findByText('Ready', {}, { timeout: 15_000 })).toBeInTheDocument();
+    expect(screen.getByText('Click to dictate · no enrollment')).toBeInTheDocument();
 
     await otherWindowWrites(stored('qc_reviewer'));
     expect(await screen.findByText('QC floating panel')).toBeInTheDocument();

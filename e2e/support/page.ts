@@ -1,0 +1,99 @@
+// Finding and using what a page shows, the way a user sees it: buttons and fields by their text,
+// headings, list boxes, the page's address; and signing up a new account through the forms.
+import { randomUUID } from 'node:crypto';
+import { By, type WebElement } from 'selenium-webdriver';
+import type { DesktopApp } from './desktop.ts';
+import { waitFor, type WaitOptions } from './wait.ts';
+
+/** An XPath string literal for `text` (which may hold either kind of quote). */
+export function literal(text: string): string {
+  if (!text.includes("'")) return `'${text}'`;
+  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+}
+
+/** The first shown element matching the XPath. */
+export async function shown(app: DesktopApp, xpath: string, what: string, options?: WaitOptions): Promise<WebElement> {
+  return waitFor(
+    what,
+    async () => {
+      for (const element of await app.driver.findElements(By.xpath(xpath))) {
+        if (await element.isDisplayed()) return element;
+      }
+      return undefined;
+    },
+    options,
+  );
+}
+
+export const byText = (tag: string, text: string) => `//${tag}[normalize-space(.)=${literal(text)}]`;
+
+export async function clickButton(app: DesktopApp, name: string): Promise<void> {
+  await (await shown(app, byText('button', name), `a button "${name}"`)).click();
+}
+
+/** Clicks the button whose accessible name (aria-label) is `label`. */
+export async function clickLabelled(app: DesktopApp, label: string): Promise<void> {
+  await (await shown(app, `//button[@aria-label=${literal(label)}]`, `the button "${label}"`)).click();
+}
+
+export async function fill(app: DesktopApp, placeholder: string, value: string): Promise<void> {
+  const input = await shown(app, `//input[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
+  await input.clear();
+  await input.sendKeys(value);
+  await waitFor(`the field "${placeholder}" to hold what was typed`, async () => (await input.getAttribute('value')) === value);
+}
+
+/** Opens the list box under `label` and picks an option. */
+export async function choose(app: DesktopApp, label: string, option: string): Promise<void> {
+  const list = `//label[normalize-space(.)=${literal(label)}]/following::*[@role='combobox'][1]`;
+  await (await shown(app, list, `the list "${label}"`)).click();
+  await (await shown(app, `//*[@role='option'][normalize-space(.)=${literal(option)}]`, `the option "${option}"`)).click();
+  await waitFor(`the list "${label}" to show ${option}`, async () => (await (await shown(app, list, `the list "${label}"`)).getText()).trim() === option);
+}
+
+export async function heading(app: DesktopApp, text: string): Promise<void> {
+  await shown(app, `//*[self::h1 or self::h2][normalize-space(.)=${literal(text)}]`, `the heading "${text}"`);
+}
+
+/** Waits until the current window's page is at `path`. */
+export async function at(app: DesktopApp, path: string): Promise<void> {
+  await waitFor(`the page at ${path}`, async () => (await app.driver.getCurrentUrl()) === `qf://app${path}`);
+}
+
+export async function userMenuShows(app: DesktopApp, name: string): Promise<void> {
+  await shown(app, `//button[@aria-label='User menu'][contains(normalize-space(.), ${literal(name)})]`, `the user menu naming ${name}`);
+}
+
+/** Shows the page in the theme given, as the theme setting does. */
+export async function useTheme(app: DesktopApp, theme: 'light' | 'dark'): Promise<void> {
+  await app.driver.executeScript(`document.documentElement.classList.toggle('dark', arguments[0] === 'dark');`, theme);
+}
+
+export async function signIn(app: DesktopApp, email: string, password: string): Promise<void> {
+  await heading(app, 'Welcome Back');
+  await fill(app, 'Enter your email', email);
+  await fill(app, 'Enter your password', password);
+  await clickButton(app, 'Sign In');
+}
+
+export const newEmail = () => `d-${randomUUID().slice(0, 8)}@example.test`;
+export const testPassword = 'secret-pass-1';
+
+/** Creates an account from the welcome screen and lands on the main screen, signed in. */
+export async function signUpNewRadiologist(app: DesktopApp, name: string): Promise<string> {
+  const email = newEmail();
+  await heading(app, 'Welcome to Quorix Flow');
+  await clickButton(app, 'Sign in or create an account');
+  await clickButton(app, 'Sign up');
+  await fill(app, 'Enter your full name', name);
+  await fill(app, 'Enter your email', email);
+  await fill(app, 'Create a password', testPassword);
+  await choose(app, 'Specialization', 'Diagnostic Radiology');
+  await choose(app, 'Region', 'India');
+  await clickButton(app, 'Create Account');
+  await at(app, '/onboarding');
+  await clickButton(app, 'Skip setup');
+  await at(app, '/');
+  await userMenuShows(app, name);
+  return email;
+}
