@@ -12,7 +12,7 @@ import { clickButton, clickLabelled, shown, signUpNewRadiologist } from '../supp
 import { endProcess, startProcess } from '../support/processes.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
-import { clipboardAs, focusWindow, focusedWindow, pressKeys, tapKeys, windowsOf } from '../support/x11.ts';
+import { clipboardAs, focusWindow, focusedWindow, pressKeys, tapKeys, windowsNamed } from '../support/x11.ts';
 
 const devstack = useDevstack();
 
@@ -81,10 +81,11 @@ async function generationDone(app: DesktopApp): Promise<void> {
 test('dictate over another application, generate, answer, update and copy', { timeout: 240_000 }, async () => {
   const stack = devstack();
   const speech = await startSpeechService({ script: SCRIPT, logPath: join(process.env.QF_RESULTS_DIR ?? '/tmp', 'e2e', 'floater-speech.log') });
-  let app: DesktopApp | undefined;
+  let launched: DesktopApp | undefined;
   let other: Awaited<ReturnType<typeof startProcess>> | undefined;
   try {
-    app = await DesktopApp.launch({ name: 'floater-workflow', devstack: { ...stack, speechUrl: speech.url } });
+    launched = await DesktopApp.launch({ name: 'floater-workflow', devstack: { ...stack, speechUrl: speech.url } });
+    const app = launched;
     await signUpNewRadiologist(app, 'Amara Chen');
 
     // The panel, collapsed, ready to dictate.
@@ -94,12 +95,11 @@ test('dictate over another application, generate, answer, update and copy', { ti
     await app.screenshot('collapsed-ready');
 
     // The reporting system the radiologist works in has the keyboard.
-    other = startProcess('xmessage', ['-title', 'Reporting system', '-geometry', '+30+30', 'PACS worklist — CT abdomen, bed 4'], {
+    other = startProcess('xmessage', ['-title', 'Reporting system', '-geometry', '+30+30', 'PACS worklist - CT abdomen, bed 4'], {
       logPath: join(app.resultsDir, 'xmessage.log'),
     });
-    const started = other;
     const [otherWindow] = await waitFor('the reporting system window', async () => {
-      const ids = await windowsOf(started.pid, 'Reporting system');
+      const ids = await windowsNamed('Reporting system');
       return ids.length > 0 ? ids : undefined;
     });
     await focusWindow(otherWindow);
@@ -177,11 +177,11 @@ test('dictate over another application, generate, answer, update and copy', { ti
       'the page logged errors',
     );
   } catch (error) {
-    await app?.recordFailure(error);
+    await launched?.recordFailure(error);
     throw error;
   } finally {
     if (other) await endProcess(other.pid);
-    await app?.close();
+    await launched?.close();
     await speech.stop();
   }
 });

@@ -24,6 +24,16 @@ export async function windowsOf(pid: number, title: string): Promise<number[]> {
     .map(Number);
 }
 
+/** Ids of the top-level windows titled exactly `title` (for clients that do not name their process). */
+export async function windowsNamed(title: string): Promise<number[]> {
+  const escaped = title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const result = await run('xdotool', ['search', '--all', '--name', `^${escaped}$`]);
+  return result.stdout
+    .split('\n')
+    .filter((line) => /^\d+$/.test(line.trim()))
+    .map(Number);
+}
+
 export interface WindowGeometry {
   x: number;
   y: number;
