@@ -142,9 +142,13 @@ test('dictate over another application, generate, answer, update and copy', { ti
     // Dictate an addition to the impression and update the report.
     await focusWindow(otherWindow);
     await tapKeys(['Alt_L', 'Alt_L'], 150);
-    await app.waitForText('add mild small vessel change to impression.', { timeoutMs: 30_000 });
+    await waitFor(
+      'the addition in the dictation',
+      async () => /add mild small vessel change to impression\./i.test((await app.driver.executeScript('return document.body.innerText;')) as string),
+      { timeoutMs: 30_000 },
+    );
     await tapKeys(['Alt_L'], 0);
-    await waitFor('the dictation to stop', async () => (await texts(app, '.qf-report-footer-recording')).length === 0);
+    await waitFor('the dictation to stop', async () => !((await app.driver.executeScript('return document.body.innerText;')) as string).includes('Recording…'));
     await app.screenshot('dictated-update');
     await clickButton(app, 'Update report');
     await waitFor(

@@ -28,7 +28,9 @@ export async function startSpeechService(options: SpeechOptions): Promise<Speech
   const port = await allocatePorts();
   const started = startProcess(
     join(buildDir, 'devstack', 'qf-speech'),
-    ['--port', String(port), '--script', scriptPath, '--idle-ms', String(options.idleMs ?? 600_000)],
+    // Each new session takes the script up where the last one stopped: successive dictations get
+    // successive parts of it.
+    ['--port', String(port), '--script', scriptPath, '--idle-ms', String(options.idleMs ?? 600_000), '--continue-script', '1'],
     { logPath: options.logPath },
   );
   const stop = async () => {

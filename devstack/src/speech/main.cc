@@ -30,14 +30,18 @@ struct Service {
   qf::speech::SpeechSettings settings;
   std::vector<qf::speech::ScriptToken> script;
   std::string script_name;
+  // Where the last session left the script (used when sessions continue it).
+  size_t script_position = 0;
 };
 
 // One WebSocket session; owns its reference to the connection and is freed when it closes.
 struct Session {
-  Session(const Service& service, SoupWebsocketConnection* conn)
+  Session(Service& service, SoupWebsocketConnection* conn)
       : connection(conn, g_object_unref),
         recognizer(service.script, service.settings.pacing),
-        threshold_dbfs(service.settings.threshold_dbfs) {
+        threshold_dbfs(service.settings.threshold_dbfs),
+        service(service) {
+    if (service.settings.continue_script) recognizer.start_at(service.script_position);
     g_autofree char* uuid = g_uuid_string_random();
     code = uuid;
   }
@@ -45,6 +49,7 @@ struct Session {
   std::unique_ptr<SoupWebsocketConnection, decltype(&g_object_unref)> connection;
   qf::speech::ScriptedRecognizer recognizer;
   double threshold_dbfs;
+  Service& service;
   std::string code;
 };
 
@@ -85,8 +90,11 @@ void handle_audio(Session* session, GBytes* bytes) {
     return;
   }
   bool speech = qf::speech::level_dbfs(data, size) >= session->threshold_dbfs;
-  for (const RecognizerOutput& output :
-       session->recognizer.feed(qf::speech::frame_ms(size), speech)) {
+  std::vector<RecognizerOutput> outputs = session->recognizer.feed(qf::speech::frame_ms(size), speech);
+  if (session->service.settings.continue_script) {
+    session->service.script_position = session->recognizer.position();
+  }
+  for (const RecognizerOutput& output : outputs) {
     if (output.kind == RecognizerOutput::Kind::IdleStop) {
       send(session, qf::speech::session_event(session->code, qf::speech::NO_DICTATION_STOP_MIC,
                                               "no dictation"));
@@ -119,7 +127,7 @@ void closed_cb(SoupWebsocketConnection* conn, gpointer data) {
 
 void websocket_cb(SoupServer*, SoupServerMessage* msg, const char*,
                   SoupWebsocketConnection* connection, gpointer data) {
-  const auto* service = static_cast<const Service*>(data);
+  auto* service = static_cast<Service*>(data);
   // The session adopts this reference and drops it when the connection closes.
   auto* session =
       new Session(*service, static_cast<SoupWebsocketConnection*>(g_object_ref(connection)));

@@ -42,6 +42,10 @@ class ScriptedRecognizer {
   // Replaces the script (and restarts it from its first word); pending words are dropped.
   void set_script(std::vector<ScriptToken> script);
   void set_pacing(Pacing pacing) { pacing_ = pacing; }
+  // The script position: the index of the next token to be released. `start_at` moves it (taken
+  // modulo the script's length) and is meant for a fresh recogniser.
+  size_t position() const { return next_; }
+  void start_at(size_t index) { next_ = script_.empty() ? 0 : index % script_.size(); }
   const Pacing& pacing() const { return pacing_; }
   bool stopped() const { return stopped_; }
 

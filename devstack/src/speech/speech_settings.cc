@@ -36,7 +36,8 @@ Result<SpeechSettings> read_speech_settings(int argc, char** argv) {
       {"idle-ms", "QF_SPEECH_IDLE_MS"},
       {"word-ms", "QF_SPEECH_WORD_MS"},
       {"final-silence-ms", "QF_SPEECH_FINAL_SILENCE_MS"},
-      {"threshold-dbfs", "QF_SPEECH_THRESHOLD_DBFS"}};
+      {"threshold-dbfs", "QF_SPEECH_THRESHOLD_DBFS"},
+      {"continue-script", "QF_SPEECH_CONTINUE_SCRIPT"}};
   std::map<std::string, std::string> values;
   for (const auto& [flag, env] : ENV) {
     if (const char* v = std::getenv(env.c_str()); v && *v) values[flag] = v;
@@ -65,6 +66,11 @@ Result<SpeechSettings> read_speech_settings(int argc, char** argv) {
     s.port = static_cast<int>(*port);
   }
   if (values.count("script")) s.script_path = values["script"];
+  if (values.count("continue-script")) {
+    const std::string& v = values["continue-script"];
+    if (v != "0" && v != "1") return Error{2, "continue-script must be 0 or 1"};
+    s.continue_script = v == "1";
+  }
   if (values.count("account-code")) s.credentials.account_code = values["account-code"];
   if (values.count("access-key")) s.credentials.access_key = values["access-key"];
   if (values.count("lm-id")) s.credentials.lm_id = values["lm-id"];

@@ -117,5 +117,21 @@ TEST(ScriptedRecognizer, NewScriptStartsFromItsFirstWord) {
   EXPECT_EQ(run(r, "ss...."), (std::vector<std::string>{"P:liver", "F:liver"}));
 }
 
+TEST(ScriptedRecognizer, AFreshRecognizerCanTakeUpWhereAnotherStopped) {
+  const auto script = tokenize_script("one. two. three.");
+  ScriptedRecognizer first(script, PACE);
+  EXPECT_EQ(run(first, "ss"), (std::vector<std::string>{"P:one.", "F:one."}));
+  EXPECT_EQ(first.position(), 1u);
+
+  ScriptedRecognizer second(script, PACE);
+  second.start_at(first.position());
+  EXPECT_EQ(run(second, "ssss"), (std::vector<std::string>{"P:two.", "F:two.", "P:three.", "F:three."}));
+  // Past the end it wraps, like a script that runs out.
+  EXPECT_EQ(second.position(), 0u);
+  ScriptedRecognizer third(script, PACE);
+  third.start_at(7);
+  EXPECT_EQ(run(third, "ss"), (std::vector<std::string>{"P:two.", "F:two."}));
+}
+
 }  // namespace
 }  // namespace qf::speech

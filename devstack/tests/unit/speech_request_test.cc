@@ -134,11 +134,16 @@ TEST(SpeechSettings, FlagsAndRefusals) {
   EXPECT_EQ(s->pacing.idle_ms, 1500);
   EXPECT_EQ(s->credentials.lm_id, "123456789");
   EXPECT_EQ(s->credentials.access_key, demo_credentials().access_key);
+  EXPECT_FALSE(s->continue_script);
+  auto continuing = settings_from({"--continue-script", "1"});
+  ASSERT_TRUE(continuing) << continuing.error().detail;
+  EXPECT_TRUE(continuing->continue_script);
 
   // A configured credential no client could send would lock every session out.
   const std::vector<std::vector<std::string>> bad = {
       {"--access-key", "not-hex"}, {"--account-code", "x"}, {"--port", "0"}, {"--word-ms", "fast"},
-      {"--threshold-dbfs", "3"},   {"--colour", "blue"},    {"--idle-ms"}};
+      {"--threshold-dbfs", "3"},   {"--colour", "blue"},    {"--idle-ms"},
+      {"--continue-script", "yes"}};
   for (const auto& args : bad) {
     auto refused = settings_from(args);
     EXPECT_FALSE(refused) << args[0];

@@ -619,24 +619,17 @@ export default function FloaterPage({ userId }: { userId: string }) {
           if (dragWatch.consumeDragged()) e.stopPropagation();
         }}
       >
-        <section className="qf-bubble" aria-label="Live dictation">
-          <header className="qf-bubble-head">
-            <span className={`qf-live-dot ${recording ? 'is-live' : ''}`} aria-hidden />
-            <span className="qf-bubble-title">Live dictation</span>
-            <span className="qf-bubble-state" data-testid="bubble-state">{stateWord}</span>
-          </header>
-          <DictationBubble
-            bodyRef={bubbleRef}
-            transcript={state.transcript}
-            interimTranscript={binding.interimTranscript}
-            isRecording={recording}
-            caret={state.caret}
-            stateWord={stateWord}
-            onCaretChange={(offset) => set({ caret: offset })}
-            onTranscriptChange={(text) => set({ transcript: text })}
-            onPauseClick={() => void pillToggle()}
-          />
-        </section>
+        <DictationBubble
+          bodyRef={bubbleRef}
+          transcript={state.transcript}
+          interimTranscript={binding.interimTranscript}
+          isRecording={recording}
+          caret={state.caret}
+          stateWord={stateWord}
+          onCaretChange={(offset) => set({ caret: offset })}
+          onTranscriptChange={(text) => set({ transcript: text })}
+          onPauseClick={() => void pillToggle()}
+        />
         <ControlPill
           recording={recording}
           paused={!recording && (state.everRecorded || state.transcript !== '')}

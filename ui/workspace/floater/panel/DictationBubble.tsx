@@ -98,7 +98,7 @@ export function DictationBubble({
     <section className="qf-bubble" aria-label="Live dictation">
       <header className="qf-bubble-head">
         <span className="text-caption font-semibold text-fg">Live dictation</span>
-        <span className="flex items-center gap-1.5 text-caption text-muted">
+        <span className="flex items-center gap-1.5 text-caption text-muted" data-testid="bubble-state">
           <span aria-hidden="true" className={cn('h-1.5 w-1.5 rounded-full', stateTone, stateWord === 'Listening' && 'qf-live-dot')} />
           {stateWord}
         </span>
