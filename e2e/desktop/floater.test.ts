@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { DesktopApp } from '../support/desktop.ts';
 import { useDevstack } from '../support/flow.ts';
-import { clickButton, clickLabelled, shown, signUpNewRadiologist } from '../support/page.ts';
+import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
 import { endProcess, startProcess } from '../support/processes.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
@@ -161,7 +161,7 @@ test('dictate over another application, generate, answer, update and copy', { ti
     assert.deepEqual(await sectionLines(app, 'FINDINGS'), findingsBefore, 'the update changed FINDINGS');
 
     // Copy: HTML and plain text on the X clipboard.
-    await clickLabelled(app, 'Copy').catch(async () => clickButton(app, 'Copy'));
+    await clickButton(app, 'Copy');
     await app.waitForText('Copied');
     const html = await waitFor('HTML on the clipboard', async () => {
       const value = await clipboardAs('text/html').catch(() => '');
