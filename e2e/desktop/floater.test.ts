@@ -70,10 +70,11 @@ async function watchReveal(app: DesktopApp): Promise<void> {
   );
 }
 
+/** Waits until the report is written and every line of it revealed. */
 async function generationDone(app: DesktopApp): Promise<void> {
   await waitFor(
     'the report to be written',
-    async () => (await app.driver.findElements(By.css('[data-testid="progress-label"]'))).length === 0 && (await texts(app, '.report-section-header')).length > 0,
+    async () => (await app.driver.findElements(By.css('.qf-dock[data-settled="true"]'))).length === 1 && (await texts(app, '.report-section-header')).length > 0,
     { timeoutMs: 60_000 },
   );
 }

@@ -659,12 +659,15 @@ export default function FloaterPage({ userId }: { userId: string }) {
     recording || (state.transcript.trim() !== '' && state.transcript.trim() !== state.lastGeneratedTranscript.trim());
   const flags = buildValidationFlags(state.validationResults);
   const displayText = state.displayText ?? state.reportText;
+  const revealing = state.phased.revealedCount < state.phased.lineBuffer.length || state.phased.parkedFinalText !== null;
 
   return (
     <div className="qf-floater qf-report-mode" data-mode="report">
       <div className="qf-backdrop" data-testid="report-backdrop" onPointerDown={() => minimizeReport()} />
       <div
         className={`qf-dock ${state.transition}`}
+        // Settled: nothing is being written or revealed (what tests and tools wait for).
+        data-settled={String(!state.generating && !revealing && state.interrupt === null)}
         style={{ left: dock.left, top: dock.top, width: dock.width, height: dock.height }}
         onPointerDown={onDockPointerDown}
       >
