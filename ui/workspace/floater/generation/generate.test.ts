@@ -1,17 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { REVEAL_STEP_MS } from './phasedReveal';
-import { setUp, settle } from './testHarness';
+import { settle, harnessPerTest } from './testHarness';
 
-type Harness = ReturnType<typeof setUp>;
-let h: Harness;
-
+const harness = harnessPerTest();
+let h: ReturnType<typeof harness>;
 beforeEach(() => {
-  vi.useFakeTimers();
-  h = setUp();
-});
-afterEach(() => {
-  h.dispose();
-  vi.useRealTimers();
+  h = harness();
 });
 
 const TRANSCRIPT = 'CT brain. Male 54. No bleed.';

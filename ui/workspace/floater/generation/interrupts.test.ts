@@ -1,16 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setUp, settle, type FakeStream } from './testHarness';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { type FakeStream, settle, harnessPerTest } from './testHarness';
 
-type Harness = ReturnType<typeof setUp>;
-let h: Harness;
-
+const harness = harnessPerTest();
+let h: ReturnType<typeof harness>;
 beforeEach(() => {
-  vi.useFakeTimers();
-  h = setUp();
-});
-afterEach(() => {
-  h.dispose();
-  vi.useRealTimers();
+  h = harness();
 });
 
 const TRANSCRIPT = 'Headache for two days. No bleed.';

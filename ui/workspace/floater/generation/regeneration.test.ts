@@ -1,18 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CurrentReport } from '../floaterState';
 import { DIFFERENCE_DISPLAY_MS, instructionFrom } from './regeneration';
-import { setUp, settle } from './testHarness';
+import { settle, harnessPerTest } from './testHarness';
 
-type Harness = ReturnType<typeof setUp>;
-let h: Harness;
-
+const harness = harnessPerTest();
+let h: ReturnType<typeof harness>;
 beforeEach(() => {
-  vi.useFakeTimers();
-  h = setUp();
-});
-afterEach(() => {
-  h.dispose();
-  vi.useRealTimers();
+  h = harness();
 });
 
 const REPORT = 'CT BRAIN\n\nFINDINGS:\nNo bleed.\nVentricles normal.\n\nIMPRESSION:\nNormal study.';

@@ -3,7 +3,7 @@
  * event by event through the real dispatch table, a small section regeneration, and fakes of
  * the page's hooks. Used only by the tests in this folder.
  */
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import { EventTracker } from '../../../core/events/eventTracker';
 import type { ReportVersion } from '../../../core/records/types';
 import type { StreamCallbacks, StreamEnding } from '../../../services/report';
@@ -278,4 +278,24 @@ export function setUp() {
 /** Lets pending promise continuations run (fake timers do not advance on their own). */
 export async function settle(): Promise<void> {
   for (let i = 0; i < 5; i++) await Promise.resolve();
+}
+
+/**
+ * Sets up a fresh harness with fake timers before each test of the file and disposes of it after;
+ * the returned function gives the current one.
+ */
+export function harnessPerTest(): () => ReturnType<typeof setUp> {
+  let harness: ReturnType<typeof setUp> | null = null;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    harness = setUp();
+  });
+  afterEach(() => {
+    harness?.dispose();
+    vi.useRealTimers();
+  });
+  return () => {
+    if (!harness) throw new Error('the harness exists only inside a test');
+    return harness;
+  };
 }

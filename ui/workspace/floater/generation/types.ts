@@ -5,37 +5,12 @@
  */
 import type { EventTracker } from '../../../core/events/eventTracker';
 import type { AgentOutput } from '../../../core/records/types';
-import type { ChangeAnalysisData, SectionCompleteData, reportService } from '../../../services/report';
+import type { reportService } from '../../../services/report';
+import type { SectionRegeneration, SectionRegenerationView } from '../../report/sectionRegeneration';
 import type { TemplateChoice } from '../../../services/templates';
 import type { FloaterState } from '../floaterState';
 
-/** What a section-by-section regeneration draws while it streams. */
-export interface SectionRegenerationView {
-  displayed: string;
-  regenerating: string[];
-  added: string[];
-  removed: string[];
-}
-
-export interface SectionRegenerationResult {
-  changedSections: string[];
-  view: SectionRegenerationView;
-  workingText: string;
-}
-
-/** The report workspace's section-by-section regeneration, applied to one baseline text. */
-export interface SectionRegeneration {
-  handlers: {
-    onChangeAnalysis(data: ChangeAnalysisData): void;
-    onFullRebuildRedirect(): void;
-    onSectionComplete(data: SectionCompleteData): void;
-  };
-  fullRebuildNeeded(): boolean;
-  workingText(): string;
-  view(): SectionRegenerationView;
-  /** Removed lines put back at the top of their sections; `changedSections` is empty when nothing changed. */
-  finish(): SectionRegenerationResult;
-}
+export type { SectionRegeneration, SectionRegenerationResult, SectionRegenerationView } from '../../report/sectionRegeneration';
 
 export interface FloaterStoreAccess {
   getState(): FloaterState;
