@@ -31,11 +31,6 @@ export async function clickButton(app: DesktopApp, name: string): Promise<void> 
   await (await shown(app, byText('button', name), `a button "${name}"`)).click();
 }
 
-/** Clicks the button whose accessible name (aria-label) is `label`. */
-export async function clickLabelled(app: DesktopApp, label: string): Promise<void> {
-  await (await shown(app, `//button[@aria-label=${literal(label)}]`, `the button "${label}"`)).click();
-}
-
 export async function fill(app: DesktopApp, placeholder: string, value: string): Promise<void> {
   const input = await shown(app, `//input[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
   await input.clear();
