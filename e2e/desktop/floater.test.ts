@@ -106,8 +106,9 @@ test('dictate over another application, generate, answer, update and copy', { ti
     await focusWindow(otherWindow);
     const focusStays = async (step: string) => assert.equal(await focusedWindow(), otherWindow, `the focus left the reporting system (${step})`);
 
-    // Two Alt taps: dictation starts and the panel expands.
-    await tapKeys(['Alt_L', 'Alt_L'], 150);
+    // Two Alt taps: dictation starts and the panel expands. The taps are far enough apart that a
+    // delivery delayed on a busy machine does not make the second look like a repeat of the first.
+    await tapKeys(['Alt_L', 'Alt_L'], 240);
     await waitForMode(app, 'expanded');
     await waitFor('the bubble to say Listening', async () => (await texts(app, '[data-testid="bubble-state"]'))[0] === 'Listening');
     await app.waitForText('No free fluid.', { timeoutMs: 30_000 });
@@ -142,7 +143,7 @@ test('dictate over another application, generate, answer, update and copy', { ti
 
     // Dictate an addition to the impression and update the report.
     await focusWindow(otherWindow);
-    await tapKeys(['Alt_L', 'Alt_L'], 150);
+    await tapKeys(['Alt_L', 'Alt_L'], 240);
     await waitFor(
       'the addition in the dictation',
       async () => /add mild small vessel change to impression\./i.test((await app.driver.executeScript('return document.body.innerText;')) as string),

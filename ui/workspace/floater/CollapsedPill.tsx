@@ -1,7 +1,7 @@
 /** The panel at rest: a small pill that offers dictation, or the report once one exists. */
 import { Copy, Check, Maximize2, Mic, FilePlus2 } from 'lucide-react';
 import type React from 'react';
-import { Waveform, BusyDots } from './Waveform';
+import { BusyDots, LiveWaveform, Waveform } from './Waveform';
 
 export interface CollapsedPillProps {
   recording: boolean;
@@ -11,7 +11,6 @@ export interface CollapsedPillProps {
   canCopy: boolean;
   copied: boolean;
   showPaused: boolean;
-  levels: number[];
   onPointerDown(event: React.PointerEvent): void;
   onClick(): void;
   onMaximize(): void;
@@ -57,7 +56,7 @@ export function CollapsedPill(props: CollapsedPillProps) {
     content = (
       <span className="qf-pill-row">
         <span className="qf-rec-dot" aria-hidden />
-        <Waveform levels={props.levels} maxHeight={18} />
+        <LiveWaveform bars={8} maxHeight={18} />
         <span className="qf-pill-label">Listening</span>
       </span>
     );

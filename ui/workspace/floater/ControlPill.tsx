@@ -1,13 +1,12 @@
 /** The control pills under the dictation bubble and under the report panel. */
 import { Check, Copy, FilePlus2, FileText, Minus, Mic, Play, Sparkles } from 'lucide-react';
-import { BusyDots, Waveform } from './Waveform';
+import { BusyDots, LiveWaveform, Waveform } from './Waveform';
 import { formatElapsed } from './windowShape';
 
 export interface ControlPillProps {
   recording: boolean;
   paused: boolean;
   elapsed: number;
-  levels: number[];
   generating: boolean;
   busyLabel: string;
   surgical: boolean;
@@ -36,7 +35,7 @@ export function ControlPill(props: ControlPillProps) {
     <div className="qf-control-pill">
       {props.recording ? (
         <button type="button" className="qf-ctl qf-ctl-rec" onClick={props.onToggle} title="Pause" aria-label="Pause">
-          <Waveform levels={props.levels} maxHeight={26} />
+          <LiveWaveform bars={12} maxHeight={26} />
           <span className="qf-time">{formatElapsed(props.elapsed)}</span>
         </button>
       ) : props.paused ? (

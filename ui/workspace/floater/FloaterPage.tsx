@@ -31,7 +31,6 @@ import { ReportEdits } from './reportEdits';
 import { writeReportToClipboard } from './clipboardWrite';
 import { anchorFromWindow, clampAnchor, dockLayout, expandedHeight, needsResize, type WindowGeometry } from './windowShape';
 import { createDragWatch } from './dragWatcher';
-import { useLevelMeter } from './useLevelMeter';
 import { DRAFT_WRITE_DELAY_MS, draftOf, readDraft, writeDraft } from './floaterDraft';
 import { CollapsedPill } from './CollapsedPill';
 import { ControlPill, ReportControlPill } from './ControlPill';
@@ -93,7 +92,6 @@ export default function FloaterPage({ userId }: { userId: string }) {
   const binding = useDictationBinding({ userId, autoInitialize: true, onTranscriptUpdate: (full) => takeFinalText(full) });
   const engine = getSpeechEngine().service;
   const micShortcut = useMicShortcut();
-  const levels = useLevelMeter(binding.isRecording, 12);
 
   const busyTransition = useRef(false);
   const recordingStartedAt = useRef(0);
@@ -594,7 +592,6 @@ export default function FloaterPage({ userId }: { userId: string }) {
           canCopy={state.reportText.trim() !== ''}
           copied={state.copied}
           showPaused={state.everRecorded || state.transcript !== ''}
-          levels={levels.slice(0, 8)}
           onPointerDown={(e) => dragWatch.down(e)}
           onClick={() => {
             if (dragWatch.consumeDragged()) return;
@@ -634,7 +631,6 @@ export default function FloaterPage({ userId }: { userId: string }) {
           recording={recording}
           paused={!recording && (state.everRecorded || state.transcript !== '')}
           elapsed={binding.duration}
-          levels={levels}
           generating={state.generating}
           busyLabel={busyLabel}
           surgical={state.surgicalRegenerating}

@@ -1,4 +1,6 @@
 /** Level bars of the microphone, and the three dots shown while a report is being written. */
+import { useLevelMeter } from './useLevelMeter';
+
 export function Waveform({ levels, bars, maxHeight }: { levels: number[]; bars?: number; maxHeight: number }) {
   const count = bars ?? levels.length;
   return (
@@ -18,4 +20,13 @@ export function BusyDots() {
       <span />
     </span>
   );
+}
+
+/**
+ * Bars that follow the microphone while recording. The meter lives here, so only the bars are
+ * redrawn on every display frame, not the whole panel.
+ */
+export function LiveWaveform({ bars, maxHeight }: { bars: number; maxHeight: number }) {
+  const levels = useLevelMeter(true, bars);
+  return <Waveform levels={levels} maxHeight={maxHeight} />;
 }
