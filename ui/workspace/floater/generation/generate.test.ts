@@ -199,25 +199,35 @@ describe('phased reveal', () => {
     expect(h.state().phased.lineBuffer).toEqual(['OBSERVATIONS:', 'No bleed.']);
   });
 
-  it('parks a final text that arrives mid-reveal and applies it after the last line', async () => {
+  it('shows a final text that arrives mid-reveal at once, with no lines left waiting', async () => {
     const { stream } = await start();
     stream.send('report_shell', { prose: 'CT BRAIN' });
     stream.send('observations_done', { prose: 'OBSERVATIONS:\nOne.\nTwo.\nThree.' });
     await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS);
+    expect(h.state().reportText).toBe('CT BRAIN\n\nOBSERVATIONS:\nOne.');
     stream.node('format_and_store', { restructure_report: '## Findings\nOne. Two. Three.' });
     expect(h.state()).toMatchObject({ generatedText: 'FINDINGS\nOne. Two. Three.', editCount: 0, progressiveWaiting: false });
     expect(h.state().currentReport?.restructure_report).toBe('## Findings\nOne. Two. Three.');
-    expect(h.state().phased.parkedFinalText).toBe('FINDINGS\nOne. Two. Three.');
-    expect(h.state().reportText).toBe('CT BRAIN\n\nOBSERVATIONS:\nOne.');
-
-    await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS);
-    expect(h.state().reportText).toBe('CT BRAIN\n\nOBSERVATIONS:\nOne.\nTwo.');
-    // The step that reveals the last line ends the reveal, and the parked text takes over.
-    await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS - 1);
-    expect(h.state().reportText).toBe('CT BRAIN\n\nOBSERVATIONS:\nOne.\nTwo.');
-    await vi.advanceTimersByTimeAsync(1);
     expect(h.state().reportText).toBe('FINDINGS\nOne. Two. Three.');
-    expect(h.state().phased.parkedFinalText).toBeNull();
+    expect(h.state().phased).toMatchObject({ parkedFinalText: null, revealedCount: 4 });
+    // No reveal step runs afterwards to draw an older text over it.
+    await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS * 5);
+    expect(h.state().reportText).toBe('FINDINGS\nOne. Two. Three.');
+  });
+
+  it('shows a long backlog of lines in a few larger steps', async () => {
+    const { stream } = await start();
+    const lines = Array.from({ length: 120 }, (_, i) => `Finding ${i}.`);
+    stream.send('observations_done', { prose: ['OBSERVATIONS:', ...lines].join('\n') });
+    let steps = 0;
+    while (h.state().phased.revealedCount < 121) {
+      await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS);
+      steps++;
+    }
+    // The first steps show a tenth of the backlog or so each, the last ones a line or two.
+    expect(steps).toBeGreaterThan(10);
+    expect(steps).toBeLessThan(60);
+    expect(h.state().reportText.split('\n')).toHaveLength(121);
   });
 
   it('applies a final text at once when nothing is being revealed', async () => {
@@ -278,17 +288,17 @@ describe('the end of a generation', () => {
     expect(h.reports.service.getReportVersions).toHaveBeenCalledWith(42, 5);
   });
 
-  it('waits for the last revealed line before saving, so a cut report is never stored', async () => {
+  it('saves the whole report even when lines were still being revealed, never a cut one', async () => {
     const { stream, done } = await start();
     stream.send('report_id', { report_id: 42 });
     const lines = Array.from({ length: 20 }, (_, i) => `Line ${i}.`);
     stream.send('observations_done', { prose: lines.join('\n') });
+    expect(h.state().phased.revealedCount).toBeLessThan(20);
     stream.node('format_and_store', { restructure_report: lines.join('\n') });
     stream.send('done', { report_id: 42 });
     await done;
     await vi.advanceTimersByTimeAsync(500);
-    expect(h.reports.service.updateReport).not.toHaveBeenCalled();
-    await vi.advanceTimersByTimeAsync(REVEAL_STEP_MS * 20);
+    expect(h.reports.service.updateReport).toHaveBeenCalledTimes(1);
     expect(h.reports.service.updateReport).toHaveBeenCalledWith(42, { restructure_report: lines.join('\n') });
   });
 

@@ -1,14 +1,18 @@
 /**
  * The line-by-line reveal of a report that the pipeline delivers in phases: first the report's
  * shell, then observation lines one by one, then the finished observations, then impression and
- * advice. Lines are shown one per step so the report visibly grows; a final text that arrives
- * while lines are still being shown waits until the last one is out.
+ * advice. Lines are shown one per step so the report visibly grows. A long backlog is shown in a
+ * few larger steps instead (every step redraws the whole report, and one line per step would hold
+ * a 300-line report back for over fifteen seconds), and the finished text, once it arrives, is
+ * shown at once: the reveal is only a way to watch the report grow, never a reason to wait for it.
  */
 import { emptyPhased, type PhasedStreaming } from '../floaterState';
 import { advancedStage } from './stages';
 import type { FloaterStoreAccess } from './types';
 
 export const REVEAL_STEP_MS = 55;
+/** Each step shows at least this fraction (1 / n) of the lines still waiting, and at least one. */
+export const REVEAL_CATCH_UP_STEPS = 12;
 
 export interface PhasedReveal {
   /** Stops revealing and empties the phased state (a new generation starts). */
@@ -57,7 +61,8 @@ export function createPhasedReveal(store: FloaterStoreAccess, normalize: (text: 
 
   function step(): void {
     const p = phased();
-    setPhased({ revealedCount: p.revealedCount + 1 });
+    const backlog = p.lineBuffer.length - p.revealedCount;
+    setPhased({ revealedCount: p.revealedCount + Math.max(1, Math.ceil(backlog / REVEAL_CATCH_UP_STEPS)) });
     rebuild();
     if (phased().revealedCount >= phased().lineBuffer.length) ended();
     else timer = setTimeout(step, REVEAL_STEP_MS);
@@ -121,8 +126,11 @@ export function createPhasedReveal(store: FloaterStoreAccess, normalize: (text: 
     },
 
     finalText(text) {
-      if (phased().active && timer !== null) {
-        setPhased({ parkedFinalText: text });
+      if (timer !== null) {
+        // The whole report is here: the lines still waiting to be revealed are shown with it.
+        clearTimeout(timer);
+        setPhased({ revealedCount: phased().lineBuffer.length, parkedFinalText: text });
+        ended();
         return;
       }
       if (text !== store.getState().reportText) store.setState({ reportText: text });
