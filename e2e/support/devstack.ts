@@ -61,15 +61,20 @@ export function handedOverDevstack(): Devstack | undefined {
   };
 }
 
-export async function startDevstack(): Promise<Devstack> {
+/**
+ * Starts the services on free ports. `env` adds settings for them (for example
+ * QF_DEVSTACK_EVENT_DELAY_MS for unpaced report streams).
+ */
+export async function startDevstack(env: Record<string, string> = {}): Promise<Devstack> {
   const backendPort = await allocatePorts();
   const collectorPort = await allocatePorts();
   // The emulator's hub and log services take the two ports after its own.
   const authPort = await allocatePorts(3);
   const speechPort = await allocatePorts();
   const dataDir = mkdtempSync(join(tmpdir(), 'qf-e2e-devstack-'));
-  const env = {
+  const serviceEnv = {
     ...process.env,
+    ...env,
     QF_DEVSTACK_DATA: dataDir,
     QF_DEVSTACK_BACKEND_PORT: String(backendPort),
     QF_DEVSTACK_COLLECTOR_PORT: String(collectorPort),
@@ -80,11 +85,11 @@ export async function startDevstack(): Promise<Devstack> {
   const script = join(repoRoot, 'scripts', 'devstack');
   const stop = async () => {
     // The script stops exactly the processes it started, by the ids it recorded.
-    const stopped = await run(script, ['stop'], { env });
+    const stopped = await run(script, ['stop'], { env: serviceEnv });
     rmSync(dataDir, { recursive: true, force: true });
     if (stopped.status !== 0) throw new Error(`scripts/devstack stop failed:\n${stopped.stderr}`);
   };
-  const started = await run(script, ['start'], { env });
+  const started = await run(script, ['start'], { env: serviceEnv });
   if (started.status !== 0) {
     await stop().catch(() => {});
     throw new Error(`scripts/devstack start failed (${started.status}):\n${started.stderr}`);

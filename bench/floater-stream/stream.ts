@@ -1,0 +1,158 @@
+// A long report streamed into the panel: a requestAnimationFrame recorder in the page measures the
+// frame durations while the report streams in and is revealed, and the time from the stream's
+// "done" message to the frame that draws the final report text. The same recorder over an equal
+// stretch of the idle panel (the finished report on show, nothing streaming) is the reference.
+import type { DesktopApp } from '../../e2e/support/desktop.ts';
+import type { Devstack } from '../../e2e/support/devstack.ts';
+import { waitFor } from '../../e2e/support/wait.ts';
+import { pressKeys } from '../../e2e/support/x11.ts';
+import { launchWithPanel, ms, percentile, ratio, spread } from './common.ts';
+
+/** How long the report text must stay unchanged after "done" before it counts as final. */
+const QUIET_MS = 3_000;
+
+/**
+ * A dictation of `sentences` finding sentences: the backend writes one report line per finding
+ * sentence, so the report grows with it (about 220 sentences give some 3,000 words). A male
+ * patient and a named study keep the pipeline from asking for missing details.
+ */
+export function longDictation(sentences: number): string {
+  const findings = [
+    (n: number) => `Segment ${n} of the liver shows homogeneous attenuation without focal lesion.`,
+    (n: number) => `A ${n} mm hypodense lesion is seen in the right kidney at level ${n}.`,
+    (n: number) => `The spleen is normal in size and attenuation on slice ${n}.`,
+    (n: number) => `No free fluid is seen in the pelvis on image ${n}.`,
+    (n: number) => `The pancreas shows preserved lobulation and no duct dilatation at level ${n}.`,
+    (n: number) => `Small calcification in the left adrenal gland measuring ${n} mm.`,
+    (n: number) => `The aorta is of normal calibre with mild wall calcification at level ${n}.`,
+    (n: number) => `Bowel loops are unremarkable without wall thickening in region ${n}.`,
+  ];
+  const lines = ['CT abdomen.', 'Male patient, 54 years old.'];
+  for (let i = 0; i < sentences; i += 1) lines.push(findings[i % findings.length](i + 1));
+  return lines.join(' ');
+}
+
+// The page's recorder: every animation frame's start time and duration, and the frames at which
+// the report's text changed (read only on frames after a DOM mutation). The bridge's deliver
+// function is wrapped to note the first stream message and the one that ends it ("done").
+const INSTALL_RECORDER = `
+  const bench = (window.__qfBench = { frames: [], changes: [], firstMessage: null, done: null, messages: 0, types: {}, running: true });
+  const reportText = () => { const e = document.querySelector('.qf-report-scroll'); return e ? e.textContent : ''; };
+  let dirty = true, lastText = null, last = null;
+  new MutationObserver(() => { dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  const tick = (ts) => {
+    if (last !== null && bench.running) bench.frames.push([ts, ts - last]);
+    last = ts;
+    if (dirty) {
+      dirty = false;
+      const text = reportText();
+      if (text !== lastText) { lastText = text; bench.changes.push([ts, text.length]); }
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  const bridge = window.__qfBridge;
+  if (!bridge) return false;
+  const deliver = bridge.deliver.bind(bridge);
+  bridge.deliver = (message) => {
+    if (message && message.kind === 'channel') {
+      const now = performance.now();
+      bench.messages += 1;
+      if (bench.firstMessage === null) bench.firstMessage = now;
+      const payload = message.payload;
+      const text = typeof payload === 'string' ? payload : JSON.stringify(payload);
+      // A message is one event of the stream: { event, data }.
+      const type = payload && typeof payload === 'object' && typeof payload.event === 'string' ? payload.event : '?';
+      bench.types[type] = (bench.types[type] || 0) + 1;
+      if (bench.done === null && (type === 'done' || /"(event|type)" *: *"done"/.test(text))) bench.done = now;
+    }
+    deliver(message);
+  };
+  return true;`;
+
+interface Recorded {
+  frames: [number, number][];
+  changes: [number, number][];
+  firstMessage: number | null;
+  done: number | null;
+  messages: number;
+  types: Record<string, number>;
+}
+
+const recorded = (app: DesktopApp) => app.driver.executeScript('return window.__qfBench;') as Promise<Recorded>;
+
+/** Puts `text` into the dictation bubble the way a paste does (an input event on the field). */
+async function pasteIntoBubble(app: DesktopApp, text: string): Promise<void> {
+  const ok = await app.driver.executeScript(
+    `const field = document.querySelector('.qf-bubble [role="textbox"]');
+     if (!field) return false;
+     field.focus();
+     return document.execCommand('insertText', false, arguments[0]);`,
+    text,
+  );
+  if (ok !== true) throw new Error('Could not put the dictation into the panel');
+  await waitFor('the Generate button to be enabled', async () =>
+    (await app.driver.executeScript('const b = document.querySelector(".qf-ctl-generate"); return b !== null && !b.disabled;')) === true,
+  );
+}
+
+/** Frame durations whose frame started inside [from, to]. */
+const durationsBetween = (frames: [number, number][], from: number, to: number) =>
+  frames.filter(([start]) => start >= from && start <= to).map(([, duration]) => duration);
+
+export async function streamBench(stack: Devstack, sentences: number, label: string): Promise<void> {
+  const app = await launchWithPanel(`bench-floater-stream-${label}`, stack);
+  try {
+    // A click on the ready pill expands the panel.
+    await (await app.waitForSelector('.collapsed-pill')).click();
+    await waitFor('the panel expanded', async () => (await app.driver.executeScript('return document.querySelector("[data-mode=expanded]") !== null;')) === true);
+    const dictation = longDictation(sentences);
+    await pasteIntoBubble(app, dictation);
+    if ((await app.driver.executeScript(INSTALL_RECORDER)) !== true) throw new Error('The page has no shell bridge');
+
+    const pressedAt = (await app.driver.executeScript('return performance.now();')) as number;
+    await pressKeys('alt+c');
+    const done = await waitFor('the stream to say done', async () => (await recorded(app)).done, { timeoutMs: 120_000, intervalMs: 200 });
+    // The final text is the one that stays: wait until the report text has not changed for a while.
+    await waitFor(
+      'the report text to settle',
+      async () => {
+        const r = await recorded(app);
+        const lastChange = r.changes[r.changes.length - 1][0];
+        const now = (await app.driver.executeScript('return performance.now();')) as number;
+        return lastChange > done && now - lastChange > QUIET_MS;
+      },
+      { timeoutMs: 180_000, intervalMs: 250 },
+    );
+    const run = await recorded(app);
+    const finalDrawn = run.changes[run.changes.length - 1][0];
+    const first = run.firstMessage ?? done;
+    const streaming = durationsBetween(run.frames, first, finalDrawn);
+    const stretchMs = finalDrawn - first;
+
+    // The reference: the same recorder over an equal stretch with nothing streaming.
+    const idleFrom = (await app.driver.executeScript('return performance.now();')) as number;
+    await new Promise((resolve) => setTimeout(resolve, stretchMs));
+    const idleTo = (await app.driver.executeScript('window.__qfBench.running = false; return performance.now();')) as number;
+    const idle = durationsBetween((await recorded(app)).frames, idleFrom, idleTo);
+
+    const report = (await app.driver.executeScript('const e = document.querySelector(".qf-report-scroll"); return e ? e.innerText : "";')) as string;
+    const words = report.split(/\s+/).filter((w) => w !== '').length;
+    const lines = (await app.driver.executeScript('return document.querySelectorAll(".report-body-line").length;')) as number;
+    const longFrames = (values: number[]) => values.filter((d) => d > 16).length;
+    const missed = (values: number[]) => values.filter((d) => d > 25).length;
+
+    console.log(`\n[stream ${label}] dictation ${dictation.split(/\s+/).length} words, ${sentences} finding sentences; report drawn: ${words} words, ${lines} body lines`);
+    console.log(`  stream: ${run.messages} channel messages (${Object.entries(run.types).map(([t, n]) => `${t} ${n}`).join(', ')}); Alt+C sent → first message ${ms(first - pressedAt)}`);
+    console.log(`  first message → done ${ms(done - first)}; first message → final text drawn ${ms(stretchMs)}`);
+    console.log(`  streaming: ${streaming.length} frames; durations ${spread(streaming)}; ${longFrames(streaming)} frames > 16 ms (${spread(streaming.filter((d) => d > 16))}); ${missed(streaming)} frames > 25 ms (a display refresh missed)`);
+    console.log(`  idle (same length): ${idle.length} frames; durations ${spread(idle)}; ${longFrames(idle)} frames > 16 ms; ${missed(idle)} frames > 25 ms`);
+    console.log(`  p95 frame streaming / idle: ${ratio(percentile(streaming, 95), percentile(idle, 95))}   (goal: p95 frame ≤ 16 ms while streaming)`);
+    console.log(`  done → final text drawn: ${ms(finalDrawn - done)}   (goal: ≤ 100 ms)`);
+  } catch (error) {
+    await app.recordFailure(error);
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
