@@ -52,6 +52,13 @@ describe('leaving an open report with unsaved changes', () => {
     expect(arrived()).toBe(true);
   });
 
+  it('a click on the current section asks nothing and keeps the report open', async () => {
+    showShell();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Reports' })));
+    expect(ask).not.toHaveBeenCalled();
+    expect(leaveGuard.isDirty()).toBe(true);
+  });
+
   it('nothing is asked when nothing is unsaved', async () => {
     leaveGuard.setDirty(false);
     showShell();

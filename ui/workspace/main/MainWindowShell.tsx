@@ -141,10 +141,13 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
   const setCollapsed = useAppStore((s) => s.setSidebarCollapsed);
   const role = effectiveRole(user);
 
+  const settingsActive = role === 'qc_reviewer' ? pathname === '/qc-settings' : pathname === '/' && section === 'settings';
   const isActive = (item: NavItem) =>
     item.route ? item.route === pathname : pathname === '/' && (item.sections ?? [item.id]).includes(section);
   // Every way out of the current screen first settles its unsaved changes (an open report).
+  // A click on where the user already is leaves nothing, so it asks nothing either.
   const open = async (item: NavItem) => {
+    if (item.route ? item.route === pathname : pathname === '/' && section === item.id) return;
     if (!(await leaveGuard.confirmLeave())) return;
     if (item.route) {
       if (item.route !== pathname) void navigate(item.route);
@@ -154,6 +157,7 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
     setSection(item.id);
   };
   const openSettings = async () => {
+    if (settingsActive) return;
     if (!(await leaveGuard.confirmLeave())) return;
     if (role === 'qc_reviewer') void navigate('/qc-settings');
     else {
@@ -161,7 +165,6 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
       setSection('settings');
     }
   };
-  const settingsActive = role === 'qc_reviewer' ? pathname === '/qc-settings' : pathname === '/' && section === 'settings';
 
   return (
     <TooltipProvider delayDuration={300}>
