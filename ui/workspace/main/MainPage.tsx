@@ -1,19 +1,68 @@
-import { FileText, LayoutDashboard, Library, Settings } from 'lucide-react';
+import { useEffect } from 'react';
+import { LayoutDashboard, Library, Settings } from 'lucide-react';
+import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
+import { listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
+import { ReportsPage } from './archive/ReportsPage';
+import { openFloaterWindow } from './floaterWindow';
 
-const SECTIONS: Record<string, { title: string; description: string; icon: typeof FileText }> = {
+/** How long after the page shows the floating panel is asked for. */
+export const FLOATER_AUTO_OPEN_MS = 500;
+
+const PLACEHOLDERS: Record<string, { title: string; description: string; icon: typeof LayoutDashboard }> = {
   dashboard: { title: 'Dashboard', description: 'Your report statistics and recent reports will appear here.', icon: LayoutDashboard },
-  library_templates: { title: 'Clinical Resources', description: 'Templates, macros and referring physicians will be managed here.', icon: Library },
-  library_macros: { title: 'Clinical Resources', description: 'Templates, macros and referring physicians will be managed here.', icon: Library },
-  library_physicians: { title: 'Clinical Resources', description: 'Templates, macros and referring physicians will be managed here.', icon: Library },
-  reports: { title: 'Reports', description: 'The archive of your reports will appear here.', icon: FileText },
+  library: { title: 'Clinical Resources', description: 'Templates, macros and referring physicians will be managed here.', icon: Library },
   settings: { title: 'Settings', description: 'Your profile, report preferences and shortcuts will be set here.', icon: Settings },
 };
 
-/** The route "/" page: one section at a time, picked by the app store. */
+const LIBRARY_SECTIONS = ['library_templates', 'library_macros', 'library_physicians'];
+
+/** What the shell sends with "open-report-with-validation". */
+interface OpenReportPayload {
+  report_id: number;
+  open_validation: boolean;
+}
+
+function isOpenReportPayload(value: unknown): value is OpenReportPayload {
+  const payload = value as Partial<OpenReportPayload> | null;
+  return typeof payload?.report_id === 'number' && Number.isInteger(payload.report_id) && payload.report_id > 0;
+}
+
+function Section({ section }: { section: string }) {
+  if (section === 'reports') return <ReportsPage />;
+  const key = LIBRARY_SECTIONS.includes(section) ? 'library' : section === 'settings' ? 'settings' : 'dashboard';
+  const screen = PLACEHOLDERS[key];
+  return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
+}
+
+/** The route "/" page: one section at a time, picked by the app store; it opens the floating panel. */
 export default function MainPage() {
   const section = useAppStore((s) => s.currentSection);
-  const screen = SECTIONS[section] ?? SECTIONS.dashboard;
-  return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
+  const notify = useNotification();
+
+  useEffect(() => {
+    const timer = setTimeout(() => {
+      openFloaterWindow(false, notify).catch((error: unknown) => {
+        console.error('Failed to auto-open floater:', error);
+      });
+    }, FLOATER_AUTO_OPEN_MS);
+    return () => clearTimeout(timer);
+  }, [notify]);
+
+  useEffect(
+    () =>
+      listen<unknown>('open-report-with-validation', ({ payload }) => {
+        if (!isOpenReportPayload(payload)) {
+          console.error('Ignoring open-report-with-validation without a report id:', payload);
+          return;
+        }
+        const app = useAppStore.getState();
+        app.setPendingReportValidation({ reportId: payload.report_id, openValidation: payload.open_validation === true });
+        app.setCurrentSection('reports');
+      }),
+    [],
+  );
+
+  return <Section section={section} />;
 }

@@ -21,6 +21,7 @@ import { useAuthStore } from '../../core/auth/useAuthStore';
 import { effectiveRole } from '../../core/app/navigation';
 import { useAppStore } from '../../core/app/useAppStore';
 import { IconButton, Logo, Spinner, Tooltip, TooltipProvider, cn } from '../../core/ui';
+import { leaveGuard } from './leaveGuard';
 import { initials, navItemsFor, topBarTitle, type NavItem } from './navigation';
 
 const ICONS: Record<string, LucideIcon> = {
@@ -69,6 +70,7 @@ function UserMenu() {
   const name = user?.name || 'User';
 
   const signOut = async () => {
+    if (!(await leaveGuard.confirmLeave())) return;
     setLeaving(true);
     try {
       await logout();
@@ -99,11 +101,14 @@ function UserMenu() {
           <DropdownMenu.Separator className="my-1 h-px bg-line" />
           <DropdownMenu.Item
             onSelect={() => {
-              if (effectiveRole(user) === 'qc_reviewer') void navigate('/qc-settings');
-              else {
-                setSection('settings');
-                void navigate('/');
-              }
+              void leaveGuard.confirmLeave().then((leave) => {
+                if (!leave) return;
+                if (effectiveRole(user) === 'qc_reviewer') void navigate('/qc-settings');
+                else {
+                  setSection('settings');
+                  void navigate('/');
+                }
+              });
             }}
             className="flex h-9 cursor-default items-center gap-2 rounded-md px-3 outline-none data-[highlighted]:bg-surface-2"
           >
@@ -136,9 +141,14 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
   const setCollapsed = useAppStore((s) => s.setSidebarCollapsed);
   const role = effectiveRole(user);
 
+  const settingsActive = role === 'qc_reviewer' ? pathname === '/qc-settings' : pathname === '/' && section === 'settings';
   const isActive = (item: NavItem) =>
     item.route ? item.route === pathname : pathname === '/' && (item.sections ?? [item.id]).includes(section);
-  const open = (item: NavItem) => {
+  // Every way out of the current screen first settles its unsaved changes (an open report).
+  // A click on where the user already is leaves nothing, so it asks nothing either.
+  const open = async (item: NavItem) => {
+    if (item.route ? item.route === pathname : pathname === '/' && section === item.id) return;
+    if (!(await leaveGuard.confirmLeave())) return;
     if (item.route) {
       if (item.route !== pathname) void navigate(item.route);
       return;
@@ -146,14 +156,15 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
     if (pathname !== '/') void navigate('/');
     setSection(item.id);
   };
-  const openSettings = () => {
+  const openSettings = async () => {
+    if (settingsActive) return;
+    if (!(await leaveGuard.confirmLeave())) return;
     if (role === 'qc_reviewer') void navigate('/qc-settings');
     else {
       if (pathname !== '/') void navigate('/');
       setSection('settings');
     }
   };
-  const settingsActive = role === 'qc_reviewer' ? pathname === '/qc-settings' : pathname === '/' && section === 'settings';
 
   return (
     <TooltipProvider delayDuration={300}>
@@ -169,11 +180,11 @@ export default function MainWindowShell({ children }: { children: ReactNode }) {
           </div>
           <nav aria-label="Main" className="flex flex-1 flex-col gap-1 p-2">
             {navItemsFor(role).map((item) => (
-              <SidebarButton key={item.id} icon={ICONS[item.id] ?? LayoutDashboard} label={item.label} active={isActive(item)} collapsed={collapsed} onClick={() => open(item)} />
+              <SidebarButton key={item.id} icon={ICONS[item.id] ?? LayoutDashboard} label={item.label} active={isActive(item)} collapsed={collapsed} onClick={() => void open(item)} />
             ))}
           </nav>
           <div className="flex flex-col gap-1 border-t border-line p-2">
-            <SidebarButton icon={Settings} label="Settings" active={settingsActive} collapsed={collapsed} onClick={openSettings} />
+            <SidebarButton icon={Settings} label="Settings" active={settingsActive} collapsed={collapsed} onClick={() => void openSettings()} />
             {collapsed && (
               <SidebarButton icon={ChevronsRight} label="Expand sidebar" active={false} collapsed onClick={() => setCollapsed(false)} />
             )}
