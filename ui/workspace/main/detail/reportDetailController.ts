@@ -505,7 +505,8 @@ export class ReportDetailController {
   async validate(options: { text?: string; saveFirst?: boolean; preferCached?: boolean } = {}): Promise<void> {
     const { saveFirst = true, preferCached = false } = options;
     if (this.state.status !== 'ready' || this.state.validating || this.viewing) return;
-    this.settleDifference();
+    // A validation after a regeneration is given its text and leaves the difference display on.
+    if (options.text === undefined) this.settleDifference();
     const session = this.session;
     this.set({ validating: true, banner: null, resultsOpen: true });
     this.deps.resetDismissed();
@@ -670,9 +671,9 @@ export class ReportDetailController {
       // An empty text would wipe the report: it counts as missing too.
       if (typeof text !== 'string' || text.trim() === '') throw new Error('Invalid response: restructure_report not found');
       this.showText(text);
-      this.setSaved(text);
       await this.load(false, 'Failed to reload report data after regeneration:');
       if (!this.isCurrent(session)) return;
+      this.setSaved(text);
       this.set({ regenerating: false, skeleton: false });
       this.validateLater(REGENERATION_VALIDATION_DELAY_MS, text);
     } catch (error) {
@@ -768,12 +769,10 @@ export class ReportDetailController {
       }
     }
     if (!this.isCurrent(session)) return;
-    if (text) {
-      this.showText(text);
-      this.setSaved(text);
-    }
+    if (text) this.showText(text);
     await this.load(false, 'Failed to reload report data after regeneration:');
     if (!this.isCurrent(session)) return;
+    if (text) this.setSaved(text);
     // The stored version's template is the chosen one, whatever the reload said.
     this.set({ templateId: choice.id });
     clearFlags();
