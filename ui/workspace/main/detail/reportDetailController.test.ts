@@ -68,7 +68,7 @@ beforeEach(() => {
     userId: () => 'user-1',
     onSaved: vi.fn(),
     resetDismissed: vi.fn(),
-    requestFrame: (callback) => frames.push(callback),
+    requestFrame: (callback: () => void) => frames.push(callback),
     cancelFrame: vi.fn(),
     log,
   } as unknown as typeof deps;

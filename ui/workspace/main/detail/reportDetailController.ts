@@ -161,10 +161,15 @@ export class ReportDetailController {
   private readonly requestFrame: (callback: () => void) => number;
   private readonly cancelFrame: (handle: number) => void;
 
-  constructor(private readonly deps: DetailDeps) {
+  constructor(private deps: DetailDeps) {
     this.log = deps.log ?? console;
     this.requestFrame = deps.requestFrame ?? ((callback) => window.requestAnimationFrame(callback));
     this.cancelFrame = deps.cancelFrame ?? ((handle) => window.cancelAnimationFrame(handle));
+  }
+
+  /** The screen's latest callbacks (the user id, the saved callback) replace the ones given first. */
+  updateDeps(patch: Partial<Pick<DetailDeps, 'userId' | 'onSaved'>>): void {
+    this.deps = { ...this.deps, ...patch };
   }
 
   // ------------------------------------------------------------------------------------------
@@ -785,9 +790,8 @@ export class ReportDetailController {
   async copy(): Promise<void> {
     this.settleDifference();
     const session = this.session;
-    let copied = false;
     try {
-      copied = await this.deps.copy(this.documentText());
+      const copied = await this.deps.copy(this.documentText());
       if (!copied) throw new Error('the clipboard refused the report');
     } catch (error) {
       if (!this.isCurrent(session)) return;
