@@ -1,5 +1,7 @@
+import { StrictMode } from 'react';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { Editor, Transforms } from 'slate';
+import { ReactEditor } from 'slate-react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DialogProvider } from '../../../core/app/DialogProvider';
 import { NotificationProvider } from '../../../core/app/NotificationProvider';
@@ -75,17 +77,28 @@ let vendor: FakeVendorSession;
 let onClose: ReturnType<typeof vi.fn<() => void>>;
 let onSaved: ReturnType<typeof vi.fn<() => void>>;
 
-const editor = () => editors[editors.length - 1];
+/** The editor on screen (strict mode creates a spare one that is never mounted). */
+const editor = () =>
+  editors.find((candidate) => {
+    try {
+      return ReactEditor.toDOMNode(candidate, candidate).isConnected;
+    } catch {
+      return false;
+    }
+  })!;
 const editable = () => document.querySelector('[data-slate-editor]')!;
 const editorText = () => editable().textContent ?? '';
 
 async function showView(autoValidate = false) {
+  // The page runs in strict mode, which mounts the view twice.
   render(
-    <NotificationProvider>
-      <DialogProvider>
-        <ReportDetailView report={row} onClose={onClose} onSaved={onSaved} autoValidate={autoValidate} />
-      </DialogProvider>
-    </NotificationProvider>,
+    <StrictMode>
+      <NotificationProvider>
+        <DialogProvider>
+          <ReportDetailView report={row} onClose={onClose} onSaved={onSaved} autoValidate={autoValidate} />
+        </DialogProvider>
+      </NotificationProvider>
+    </StrictMode>,
   );
   await screen.findByText('Version 2');
 }
@@ -272,6 +285,19 @@ describe('the report view', () => {
     expect(reportService.regenerateReport).toHaveBeenCalledWith('rewrite it all', 7, 'anonymous', 3);
     expect(editorText()).toContain('Spleen normal.');
     expect(screen.getByRole('button', { name: 'Regenerate Report' })).toBeEnabled();
+  });
+
+  it.each([
+    ['unsaved changes, discarded', true, true],
+    ['nothing unsaved', false, false],
+  ])('closing with %s plays the slide-out and closes', async (_name, edited, asks) => {
+    await showView();
+    if (edited) await type(' More.');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    if (asks) fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Discard' }));
+    else expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    expect(leaveGuard.isDirty()).toBe(false);
   });
 
   it('a report deleted elsewhere shows that it is gone', async () => {

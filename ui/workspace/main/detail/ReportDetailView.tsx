@@ -105,10 +105,10 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
   // Another report given means a fresh full load; the view going away cancels what is pending.
   useEffect(() => {
     void controller.open(report, { autoValidate });
+    return () => controller.dispose();
     // Only another report reopens; a changed flag alone does not.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- autoValidate is read once per report
   }, [controller, report.report_id, report.id]);
-  useEffect(() => () => controller.dispose(), [controller]);
 
   // New text from outside the editor: the caret goes to the start.
   useEffect(() => {

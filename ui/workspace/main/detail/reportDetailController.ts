@@ -233,6 +233,7 @@ export class ReportDetailController {
   open(report: ArchiveRow, options: DetailOptions): Promise<void> {
     this.cancelPending();
     this.session += 1;
+    this.disposed = false;
     this.report = report;
     this.autoValidate = options.autoValidate;
     this.autoValidated = false;
@@ -241,12 +242,14 @@ export class ReportDetailController {
     return this.load(true);
   }
 
-  /** The view goes away: timers, the difference display and a pending frame are cancelled. */
+  /**
+   * The view goes away: timers, the difference display and a pending frame are cancelled, and
+   * answers still under way are dropped. `open` starts it again (a remount).
+   */
   dispose(): void {
     this.cancelPending();
     this.session += 1;
     this.disposed = true;
-    this.listeners.clear();
   }
 
   private cancelPending(): void {
