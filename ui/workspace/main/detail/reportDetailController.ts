@@ -1,0 +1,822 @@
+/**
+ * The report view's state machine: loading, saving, versions, validation, section and whole-report
+ * regeneration and the template change. It talks to the services it is given and publishes one
+ * state object; the component only draws that state and forwards clicks.
+ */
+import type { ConfirmOptions } from '../../../core/app/DialogProvider';
+import type { NotifyOptions } from '../../../core/app/NotificationProvider';
+import { versionText } from '../../../core/records/display';
+import type { AgentOutput } from '../../../core/records/types';
+import type { reportService as ReportServiceValue, StreamCallbacks } from '../../../services/report';
+import type { ValidatorService } from '../../../services/validator';
+import type { TemplateChoice } from '../../../services/templates';
+import { emptyDocument, parseReportText, serializeReport, type ReportDocument } from '../../report/reportDocument';
+import {
+  createSectionRegeneration,
+  DifferenceDisplay,
+  type SectionRegenerationView,
+} from '../../report/sectionRegeneration';
+import type { ArchiveRow } from '../archiveRow';
+import {
+  canonicalText,
+  isUnsaved,
+  messageOf,
+  reportIdOf,
+  savedAsMessage,
+  toVersionEntry,
+  visiblePreview,
+  withBareHeaders,
+  type VersionEntry,
+} from './detailModel';
+
+/** How many versions the view fetches and lists. */
+export const VERSION_LIMIT = 5;
+export const SURGICAL_VALIDATION_DELAY_MS = 200;
+export const REGENERATION_VALIDATION_DELAY_MS = 100;
+export const COPIED_MS = 2000;
+
+export type LoadStatus = 'loading' | 'ready' | 'failed' | 'missing';
+
+export interface DetailState {
+  status: LoadStatus;
+  document: ReportDocument;
+  /** Counts the times the document was replaced from outside the editor (the caret goes to the start). */
+  replacements: number;
+  currentVersion: number | null;
+  totalVersions: number;
+  versions: VersionEntry[];
+  /** The id of the older version shown read-only; null while the latest is edited. */
+  viewedVersionId: number | null;
+  /** The report text as last loaded or saved, in the editor's saved form. */
+  savedCanonical: string | null;
+  templateId: number | null;
+  /** Set when the template was changed here; otherwise the name comes from the template list. */
+  templateName: string | null;
+  saving: boolean;
+  validating: boolean;
+  regenerating: boolean;
+  surgicalStreaming: boolean;
+  differenceShown: boolean;
+  templateStreaming: boolean;
+  skeleton: boolean;
+  results: AgentOutput[];
+  resultsOpen: boolean;
+  /** The difference display; the editor is replaced by it while set. */
+  difference: SectionRegenerationView | null;
+  /** The template change's stream preview; null when none is shown. */
+  preview: string | null;
+  regenerationError: string | null;
+  banner: string | null;
+  /** Instructions submitted in this view, in order. */
+  history: string[];
+  copied: boolean;
+}
+
+type ReportCalls = Pick<
+  typeof ReportServiceValue,
+  | 'getReportById'
+  | 'getReportVersions'
+  | 'updateReport'
+  | 'createNewVersion'
+  | 'surgicalRegenerateStream'
+  | 'fullRegenerateStream'
+  | 'regenerateReport'
+>;
+
+export interface DetailDeps {
+  reports: ReportCalls;
+  validator: Pick<ValidatorService, 'validateReport'>;
+  notify: {
+    showSuccess(message: string, options?: NotifyOptions): unknown;
+    showError(message: string, options?: NotifyOptions): unknown;
+  };
+  confirm(options: ConfirmOptions): Promise<boolean>;
+  /** Writes the report text to the clipboard; resolves false when it could not. */
+  copy(text: string): Promise<boolean>;
+  userId(): string;
+  onSaved(): void;
+  /** Forgets the dismissed validation cards (a new validation shows them all). */
+  resetDismissed(): void;
+  requestFrame?: (callback: () => void) => number;
+  cancelFrame?: (handle: number) => void;
+  log?: Pick<Console, 'error' | 'warn' | 'log'>;
+}
+
+export interface DetailOptions {
+  autoValidate: boolean;
+}
+
+function initialState(): DetailState {
+  return {
+    status: 'loading',
+    document: emptyDocument(),
+    replacements: 0,
+    currentVersion: null,
+    totalVersions: 0,
+    versions: [],
+    viewedVersionId: null,
+    savedCanonical: null,
+    templateId: null,
+    templateName: null,
+    saving: false,
+    validating: false,
+    regenerating: false,
+    surgicalStreaming: false,
+    differenceShown: false,
+    templateStreaming: false,
+    skeleton: false,
+    results: [],
+    resultsOpen: false,
+    difference: null,
+    preview: null,
+    regenerationError: null,
+    banner: null,
+    history: [],
+    copied: false,
+  };
+}
+
+const SURGICAL_CLEARED = { surgicalStreaming: false, differenceShown: false, difference: null } as const;
+
+function isNotFound(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { status?: unknown }).status === 404;
+}
+
+export class ReportDetailController {
+  private state: DetailState = initialState();
+  private readonly listeners = new Set<() => void>();
+  private report: ArchiveRow | null = null;
+  private autoValidate = false;
+  private autoValidated = false;
+  /** Bumped when another report is opened or the view goes away: late answers are dropped. */
+  private session = 0;
+  private disposed = false;
+  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
+  private readonly differenceDisplay = new DifferenceDisplay();
+  /** What the pending difference display will apply when it ends. */
+  private pendingDifference: (() => void) | null = null;
+  private frame: number | null = null;
+  private copiedTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly log: Pick<Console, 'error' | 'warn' | 'log'>;
+  private readonly requestFrame: (callback: () => void) => number;
+  private readonly cancelFrame: (handle: number) => void;
+
+  constructor(private deps: DetailDeps) {
+    this.log = deps.log ?? console;
+    this.requestFrame = deps.requestFrame ?? ((callback) => window.requestAnimationFrame(callback));
+    this.cancelFrame = deps.cancelFrame ?? ((handle) => window.cancelAnimationFrame(handle));
+  }
+
+  /** The screen's latest callbacks (the user id, the saved callback) replace the ones given first. */
+  updateDeps(patch: Partial<Pick<DetailDeps, 'userId' | 'onSaved'>>): void {
+    this.deps = { ...this.deps, ...patch };
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // State
+
+  getState = (): DetailState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<DetailState>): void {
+    if (this.disposed) return;
+    this.state = { ...this.state, ...patch };
+    for (const listener of this.listeners) listener();
+  }
+
+  get reportId(): number {
+    return this.report ? reportIdOf(this.report) : 0;
+  }
+
+  /** The document as report text. */
+  documentText(): string {
+    return serializeReport(this.state.document);
+  }
+
+  get viewing(): boolean {
+    return this.state.viewedVersionId !== null;
+  }
+
+  unsaved(): boolean {
+    return isUnsaved(this.viewing, this.state.savedCanonical, this.documentText());
+  }
+
+  private isCurrent(session: number): boolean {
+    return !this.disposed && session === this.session;
+  }
+
+  private later(ms: number, action: () => void): void {
+    const timer = setTimeout(() => {
+      this.timers.delete(timer);
+      if (!this.disposed) action();
+    }, ms);
+    this.timers.add(timer);
+  }
+
+  private setSaved(text: string): void {
+    this.set({ savedCanonical: canonicalText(text) });
+  }
+
+  /** Puts new text in the editor (the editor swaps it in one pass and puts the caret at the start). */
+  private showText(text: string): void {
+    this.set({ document: text.trim() ? parseReportText(text) : emptyDocument(), replacements: this.state.replacements + 1 });
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Opening, loading and closing
+
+  /** Opens a report (again when another one is given): everything starts afresh with a full load. */
+  open(report: ArchiveRow, options: DetailOptions): Promise<void> {
+    this.cancelPending();
+    this.session += 1;
+    this.disposed = false;
+    this.report = report;
+    this.autoValidate = options.autoValidate;
+    this.autoValidated = false;
+    this.state = { ...initialState(), replacements: this.state.replacements + 1 };
+    this.set({});
+    return this.load(true);
+  }
+
+  /**
+   * The view goes away: timers, the difference display and a pending frame are cancelled, and
+   * answers still under way are dropped. `open` starts it again (a remount).
+   */
+  dispose(): void {
+    this.cancelPending();
+    this.session += 1;
+    this.disposed = true;
+  }
+
+  private cancelPending(): void {
+    for (const timer of this.timers) clearTimeout(timer);
+    this.timers.clear();
+    this.differenceDisplay.cancel();
+    this.pendingDifference = null;
+    if (this.frame !== null) this.cancelFrame(this.frame);
+    this.frame = null;
+    if (this.copiedTimer !== null) clearTimeout(this.copiedTimer);
+    this.copiedTimer = null;
+  }
+
+  /**
+   * A full load shows the skeleton and puts the latest text in the editor; a partial load only
+   * refreshes the version numbers, the list and the saved text. Failures are reported, or with
+   * `quiet` only logged under that prefix.
+   */
+  async load(full: boolean, quiet?: string): Promise<void> {
+    const session = this.session;
+    const id = this.reportId;
+    if (full) this.set({ status: 'loading', banner: null });
+    try {
+      const [report, page] = await Promise.all([
+        this.deps.reports.getReportById(id),
+        this.deps.reports.getReportVersions(id, VERSION_LIMIT),
+      ]);
+      if (!this.isCurrent(session)) return;
+      const latest = report.latest_version;
+      const text = latest ? versionText(latest) : '';
+      const versions = page.versions.map(toVersionEntry);
+      const patch: Partial<DetailState> = {
+        currentVersion: latest?.version_number ?? null,
+        templateId: latest?.template_id ?? null,
+        versions,
+        totalVersions: page.total_versions ?? versions.length,
+        savedCanonical: canonicalText(text),
+      };
+      if (full) {
+        patch.status = 'ready';
+        patch.viewedVersionId = null;
+        patch.document = text.trim() ? parseReportText(text) : emptyDocument();
+        patch.replacements = this.state.replacements + 1;
+      }
+      this.set(patch);
+      if (full && this.autoValidate && !this.autoValidated) {
+        this.autoValidated = true;
+        void this.validate({ saveFirst: false, preferCached: true });
+      }
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      if (quiet) {
+        this.log.error(quiet, error);
+        return;
+      }
+      this.log.error('Failed to load report data:', error);
+      const patch: Partial<DetailState> = { banner: 'Failed to load report data' };
+      if (full) patch.status = isNotFound(error) ? 'missing' : 'failed';
+      this.set(patch);
+      this.deps.notify.showError(`Failed to load report: ${messageOf(error, 'Unknown error')}`, { title: 'Error' });
+    }
+  }
+
+  /** The editor reports a change made by typing. */
+  edit(document: ReportDocument): void {
+    if (this.state.status !== 'ready' || this.viewing) return;
+    this.set({ document });
+  }
+
+  dismissBanner(): void {
+    this.set({ banner: null });
+  }
+
+  /**
+   * Ends a difference display early and applies its text, so that an action started meanwhile
+   * works on the regenerated report rather than on the text from before.
+   */
+  settleDifference(): void {
+    const apply = this.pendingDifference;
+    if (!apply) return;
+    this.differenceDisplay.cancel();
+    apply();
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Saving
+
+  private canEdit(): boolean {
+    return this.state.status === 'ready' && !this.viewing && !this.state.saving && !this.state.regenerating;
+  }
+
+  async save(): Promise<void> {
+    if (!this.canEdit()) return;
+    this.settleDifference();
+    const session = this.session;
+    const text = this.documentText();
+    this.set({ saving: true });
+    try {
+      await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
+      if (!this.isCurrent(session)) return;
+      this.setSaved(text);
+      this.deps.onSaved();
+      this.deps.notify.showSuccess('Report saved successfully', { title: 'Saved' });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      // The editor keeps what was typed; only the banner and the toast say that it is not stored.
+      this.log.error('❌ Failed to save report:', error);
+      this.set({ banner: 'Failed to save report' });
+      this.deps.notify.showError(`Failed to save report: ${messageOf(error, 'Unknown error')}`);
+    } finally {
+      if (this.isCurrent(session)) this.set({ saving: false });
+    }
+  }
+
+  async saveAsNewVersion(): Promise<void> {
+    if (!this.canEdit()) return;
+    this.settleDifference();
+    const session = this.session;
+    const text = this.documentText();
+    this.set({ saving: true });
+    try {
+      const version = await this.deps.reports.createNewVersion(this.reportId, { restructure_report: text });
+      if (!this.isCurrent(session)) return;
+      await this.load(false);
+      this.setSaved(text);
+      this.deps.onSaved();
+      this.deps.notify.showSuccess(savedAsMessage(version), { title: 'Success' });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('❌ Failed to save as new version:', error);
+      this.set({ banner: 'Failed to save as new version' });
+      this.deps.notify.showError(`Failed to save as new version: ${messageOf(error, 'Unknown error')}`);
+    } finally {
+      if (this.isCurrent(session)) this.set({ saving: false });
+    }
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Versions
+
+  private confirmDiscard(): Promise<boolean> {
+    if (!this.unsaved()) return Promise.resolve(true);
+    return this.deps.confirm(DISCARD_QUESTION);
+  }
+
+  /** Shows a version: an older one read-only, the current one for editing. */
+  async viewVersion(versionId: number): Promise<void> {
+    if (this.state.saving || this.state.regenerating) return;
+    const entry = this.state.versions.find((version) => version.id === versionId);
+    if (!entry) {
+      this.deps.notify.showError('Version not found', { title: 'Error' });
+      return;
+    }
+    if (entry.version_number === this.state.currentVersion) {
+      if (this.viewing) await this.backToCurrent();
+      return;
+    }
+    this.settleDifference();
+    // Typed changes would be lost when another version replaces the editor's text.
+    const session = this.session;
+    if (!(await this.confirmDiscard()) || !this.isCurrent(session)) return;
+    this.showText(entry.content);
+    this.set({ viewedVersionId: entry.id, templateId: entry.template_id ?? this.state.templateId });
+  }
+
+  async backToCurrent(): Promise<void> {
+    const session = this.session;
+    try {
+      const report = await this.deps.reports.getReportById(this.reportId);
+      if (!this.isCurrent(session)) return;
+      const text = versionText(report.latest_version);
+      this.showText(text);
+      this.setSaved(text);
+      this.set({ templateId: report.latest_version.template_id ?? null });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Failed to reload latest version:', error);
+      // The listed current version stands in, so the editor never offers an old text as the latest.
+      const current = this.state.versions.find((version) => version.version_number === this.state.currentVersion);
+      if (current) {
+        this.showText(current.content);
+        this.setSaved(current.content);
+      }
+    }
+    await this.load(false);
+    if (this.isCurrent(session)) this.set({ viewedVersionId: null });
+  }
+
+  async restoreVersion(versionId: number): Promise<void> {
+    if (this.state.saving || this.state.regenerating) return;
+    const entry = this.state.versions.find((version) => version.id === versionId);
+    if (!entry) {
+      this.deps.notify.showError('Version not found', { title: 'Error' });
+      return;
+    }
+    const session = this.session;
+    const yes = await this.deps.confirm({
+      title: 'Restore Version?',
+      message:
+        'Are you sure you want to restore this version? This will create a new version with the restored content, preserving the current version in history.',
+      confirmText: 'Restore',
+    });
+    if (!this.isCurrent(session)) {
+      this.log.log('Component unmounted, cancelling restore operation');
+      return;
+    }
+    if (!yes) return;
+    this.settleDifference();
+    this.set({ saving: true });
+    try {
+      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: entry.content });
+      if (!this.isCurrent(session)) return;
+      await this.load(false);
+      this.showText(entry.content);
+      this.setSaved(entry.content);
+      this.set({ viewedVersionId: null });
+      this.deps.onSaved();
+      this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Failed to restore version:', error);
+      this.set({ banner: 'Failed to restore version' });
+      this.deps.notify.showError(`Failed to restore version: ${messageOf(error, 'Unknown error')}`);
+    } finally {
+      if (this.isCurrent(session)) this.set({ saving: false });
+    }
+  }
+
+  /** Makes the viewed older version the newest one and opens it for editing. */
+  async editViewedVersion(): Promise<void> {
+    const entry = this.state.versions.find((version) => version.id === this.state.viewedVersionId);
+    if (!entry || this.state.saving) return;
+    const session = this.session;
+    const yes = await this.deps.confirm({
+      title: 'Create New Version from This?',
+      message: `This will create a new version (v${(this.state.currentVersion ?? 0) + 1}) from Version ${entry.version_number} and open it for editing. Continue?`,
+    });
+    if (!yes || !this.isCurrent(session)) return;
+    this.set({ saving: true });
+    try {
+      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: entry.content });
+      if (!this.isCurrent(session)) return;
+      await this.load(false);
+      this.showText(entry.content);
+      this.setSaved(entry.content);
+      this.set({ viewedVersionId: null });
+      this.deps.onSaved();
+      this.deps.notify.showSuccess('New version created from this version');
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Failed to create version from viewed version:', error);
+      this.deps.notify.showError('Failed to create new version');
+    } finally {
+      if (this.isCurrent(session)) this.set({ saving: false });
+    }
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Validation
+
+  async validate(options: { text?: string; saveFirst?: boolean; preferCached?: boolean } = {}): Promise<void> {
+    const { saveFirst = true, preferCached = false } = options;
+    if (this.state.status !== 'ready' || this.state.validating || this.viewing) return;
+    // A validation after a regeneration is given its text and leaves the difference display on.
+    if (options.text === undefined) this.settleDifference();
+    const session = this.session;
+    this.set({ validating: true, banner: null, resultsOpen: true });
+    this.deps.resetDismissed();
+    const text = options.text ?? this.documentText();
+    if (saveFirst) {
+      try {
+        await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
+        if (this.isCurrent(session) && options.text === undefined) this.setSaved(text);
+      } catch (error) {
+        this.log.error('Failed to save before validation:', error);
+      }
+    }
+    try {
+      const results = await this.deps.validator.validateReport({ report_id: Number(this.reportId), prefer_cached: preferCached });
+      if (this.isCurrent(session)) this.set({ results });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Validation failed:', error);
+      this.set({ banner: 'Failed to validate report. Please try again.' });
+      this.deps.notify.showError('Failed to validate report. Please try again.', { title: 'Validation Error' });
+    } finally {
+      if (this.isCurrent(session)) this.set({ validating: false });
+    }
+  }
+
+  toggleResults(): void {
+    this.set({ resultsOpen: !this.state.resultsOpen });
+  }
+
+  closeResults(): void {
+    this.set({ resultsOpen: false });
+  }
+
+  private validateLater(ms: number, text: string): void {
+    this.later(ms, () => {
+      this.validate({ text, saveFirst: false }).catch((error: unknown) => {
+        this.log.error('Auto-validation after regeneration failed:', error);
+      });
+    });
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Regeneration
+
+  private canRegenerate(): boolean {
+    return this.state.status === 'ready' && !this.viewing && !this.state.regenerating && !this.state.validating;
+  }
+
+  /** Records a submitted instruction and regenerates the sections it touches. */
+  submitInstruction(instruction: string): Promise<void> {
+    const trimmed = instruction.trim();
+    if (!trimmed || !this.canRegenerate()) return Promise.resolve();
+    this.set({ history: [...this.state.history, trimmed] });
+    return this.regenerateSections(trimmed);
+  }
+
+  /** Regenerates the sections an instruction touches, showing the differences for a while. */
+  async regenerateSections(instruction: string): Promise<void> {
+    const trimmed = instruction.trim();
+    if (!this.reportId || !trimmed || !this.canRegenerate()) return;
+    this.settleDifference();
+    const session = this.session;
+    const reportId = this.reportId;
+    this.set({ regenerating: true, surgicalStreaming: true, regenerationError: null });
+    // Sections are found by their bare header lines, as the server names them.
+    const baseline = withBareHeaders(this.documentText());
+    const sections = createSectionRegeneration(baseline, (view) => {
+      if (this.isCurrent(session) && this.state.surgicalStreaming) this.set({ difference: view });
+    });
+    this.set({ difference: sections.view() });
+
+    try {
+      await this.deps.reports.updateReport(reportId, { restructure_report: baseline });
+    } catch (error) {
+      this.log.error('Failed to save before surgical regeneration:', error);
+    }
+    if (!this.isCurrent(session)) return;
+
+    let stored: string | null = null;
+    let ended = false;
+    const fail = (message: string) => {
+      if (ended || !this.isCurrent(session)) return;
+      ended = true;
+      this.log.error('Surgical regeneration error:', message);
+      this.set({ ...SURGICAL_CLEARED, regenerating: false });
+      this.deps.notify.showError(`Surgical regeneration failed: ${message}`);
+    };
+    const callbacks: StreamCallbacks = {
+      onReportId: () => {},
+      onInterrupt: () => {},
+      onNodeComplete: (node, output) => {
+        if (node === 'format_and_store' && typeof output.restructure_report === 'string') stored = output.restructure_report;
+      },
+      ...sections.handlers,
+      onDone: (data) => {
+        if (ended || !this.isCurrent(session)) return;
+        ended = true;
+        this.set({ surgicalStreaming: false });
+        // A full rebuild runs once the stream call has returned.
+        if (sections.fullRebuildNeeded()) return;
+        const result = sections.finish();
+        // The text the server stored is the report from now on; the sections applied one by one
+        // only stand in for it when it did not come.
+        const finalText = stored ?? result.workingText;
+        if (data.report_id) void this.load(false, 'Failed to reload report data after regeneration:');
+        const apply = () => {
+          this.pendingDifference = null;
+          this.showText(finalText);
+          this.setSaved(finalText);
+          this.set({ ...SURGICAL_CLEARED });
+        };
+        if (result.changedSections.length === 0) {
+          apply();
+        } else {
+          this.pendingDifference = apply;
+          this.set({ difference: result.view, differenceShown: true });
+          this.differenceDisplay.show(apply);
+        }
+        this.set({ regenerating: false });
+        this.validateLater(SURGICAL_VALIDATION_DELAY_MS, finalText);
+      },
+      onError: fail,
+    };
+
+    try {
+      await this.deps.reports.surgicalRegenerateStream(trimmed, reportId, this.deps.userId(), callbacks);
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Surgical regeneration failed:', error);
+      fail(messageOf(error, 'An unexpected error occurred'));
+      return;
+    }
+    if (!this.isCurrent(session)) return;
+    if (!ended) {
+      // The stream stopped without saying how (a question this view cannot answer).
+      fail('The regeneration ended without a result');
+      return;
+    }
+    if (sections.fullRebuildNeeded() && !this.state.differenceShown && this.state.regenerating) {
+      this.differenceDisplay.cancel();
+      this.pendingDifference = null;
+      this.set({ ...SURGICAL_CLEARED });
+      await this.regenerateWhole(trimmed);
+    }
+  }
+
+  /** Regenerates the whole report in one request. */
+  async regenerateWhole(instruction: string): Promise<void> {
+    const session = this.session;
+    const reportId = this.reportId;
+    this.set({ regenerating: true, skeleton: true, regenerationError: null });
+    try {
+      await this.deps.reports.updateReport(reportId, { restructure_report: withBareHeaders(this.documentText()) });
+    } catch (error) {
+      this.log.error('Failed to save before regeneration:', error);
+    }
+    if (!this.isCurrent(session)) return;
+    try {
+      const result = await this.deps.reports.regenerateReport(instruction, reportId, this.deps.userId(), this.state.templateId ?? -1);
+      if (!this.isCurrent(session)) return;
+      const text: unknown = result?.restructure_report;
+      // An empty text would wipe the report: it counts as missing too.
+      if (typeof text !== 'string' || text.trim() === '') throw new Error('Invalid response: restructure_report not found');
+      this.showText(text);
+      await this.load(false, 'Failed to reload report data after regeneration:');
+      if (!this.isCurrent(session)) return;
+      this.setSaved(text);
+      this.set({ regenerating: false, skeleton: false });
+      this.validateLater(REGENERATION_VALIDATION_DELAY_MS, text);
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Report regeneration error:', error);
+      const message = messageOf(error, 'An unexpected error occurred');
+      this.set({ regenerationError: message, regenerating: false, skeleton: false });
+      this.deps.notify.showError(`Failed to regenerate report: ${message}`);
+    }
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Template change
+
+  async changeTemplate(choice: TemplateChoice): Promise<void> {
+    if (choice.id === this.state.templateId || !this.canRegenerate()) return;
+    this.settleDifference();
+    const session = this.session;
+    const reportId = this.reportId;
+    let buffer = '';
+    let finalText: string | null = null;
+    let ended = false;
+    this.set({ skeleton: true, regenerating: true, templateStreaming: true, preview: null });
+
+    const drawFrame = () => {
+      this.frame = null;
+      if (!this.isCurrent(session) || ended || finalText !== null) return;
+      this.set({ preview: visiblePreview(buffer) });
+    };
+    const clearFlags = () => {
+      if (this.frame !== null) this.cancelFrame(this.frame);
+      this.frame = null;
+      this.set({ regenerating: false, templateStreaming: false, skeleton: false, preview: null });
+    };
+    const fail = (message: string) => {
+      if (ended || !this.isCurrent(session)) return;
+      ended = true;
+      this.log.error('Template change regeneration error:', message);
+      this.deps.notify.showError(`Failed to regenerate with new template: ${message}`);
+      clearFlags();
+    };
+
+    const callbacks: StreamCallbacks = {
+      onReportId: () => {},
+      onInterrupt: () => {},
+      onToken: (_node, content) => {
+        if (ended || !this.isCurrent(session)) return;
+        const first = buffer === '' && this.state.skeleton;
+        buffer += content;
+        if (first) this.set({ skeleton: false, preview: '' });
+        // The preview is redrawn once per display frame, however many tokens arrive meanwhile.
+        if (this.frame === null) this.frame = this.requestFrame(drawFrame);
+      },
+      onNodeComplete: (node, output) => {
+        if (ended || !this.isCurrent(session)) return;
+        if (node === 'format_and_store' && typeof output.restructure_report === 'string') {
+          finalText = output.restructure_report;
+          this.set({ skeleton: false, preview: visiblePreview(finalText, true) });
+        }
+      },
+      onDone: () => {
+        if (ended || !this.isCurrent(session)) return;
+        ended = true;
+        void this.finishTemplateChange(session, reportId, choice, finalText, clearFlags);
+      },
+      onError: fail,
+    };
+
+    try {
+      await this.deps.reports.fullRegenerateStream(reportId, this.deps.userId(), choice.id, callbacks);
+    } catch (error) {
+      fail(messageOf(error, 'An unexpected error occurred'));
+      return;
+    }
+    if (!ended) fail('The regeneration ended without a result');
+  }
+
+  private async finishTemplateChange(
+    session: number,
+    reportId: number,
+    choice: TemplateChoice,
+    finalText: string | null,
+    clearFlags: () => void,
+  ): Promise<void> {
+    this.set({ templateId: choice.id, templateName: choice.name });
+    let text = finalText;
+    if (text === null) {
+      try {
+        const report = await this.deps.reports.getReportById(reportId);
+        text = versionText(report.latest_version) || null;
+      } catch (error) {
+        this.log.warn('Failed to fetch report after regeneration:', error);
+      }
+    }
+    if (!this.isCurrent(session)) return;
+    if (text) this.showText(text);
+    await this.load(false, 'Failed to reload report data after regeneration:');
+    if (!this.isCurrent(session)) return;
+    if (text) this.setSaved(text);
+    // The stored version's template is the chosen one, whatever the reload said.
+    this.set({ templateId: choice.id });
+    clearFlags();
+    this.validateLater(REGENERATION_VALIDATION_DELAY_MS, text ?? this.documentText());
+  }
+
+  // ------------------------------------------------------------------------------------------
+  // Copy
+
+  async copy(): Promise<void> {
+    this.settleDifference();
+    const session = this.session;
+    try {
+      const copied = await this.deps.copy(this.documentText());
+      if (!copied) throw new Error('the clipboard refused the report');
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.log.error('Failed to copy report:', error);
+      this.deps.notify.showError('Failed to copy report to clipboard');
+      return;
+    }
+    if (!this.isCurrent(session)) return;
+    if (this.copiedTimer !== null) clearTimeout(this.copiedTimer);
+    this.set({ copied: true });
+    this.copiedTimer = setTimeout(() => {
+      this.copiedTimer = null;
+      this.set({ copied: false });
+    }, COPIED_MS);
+  }
+}
+
+/** The question asked before unsaved changes are dropped. */
+export const DISCARD_QUESTION: ConfirmOptions = {
+  title: 'Discard unsaved changes?',
+  message: 'This report has changes that are not saved. Leave without saving them?',
+  confirmText: 'Discard',
+  cancelText: 'Keep editing',
+  variant: 'warning',
+};
