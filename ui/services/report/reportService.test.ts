@@ -124,9 +124,18 @@ describe('request-and-answer operations', () => {
     expect(console.error).toHaveBeenCalledWith(prefix, error);
   });
 
+  it.each([
+    ['without text', { report_id: 41 }],
+    ['with text of the wrong type', { restructure_report: 5 }],
+  ])('a regeneration answer %s is an error that names the missing text', async (_name, body) => {
+    answer = json(body);
+    const error = await reportService.regenerateReport('x', 41, 'u', 3).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(NetworkError);
+    expect((error as Error).message).toBe('Invalid response: restructure_report not found');
+    expect(console.error).toHaveBeenCalledWith('Failed to regenerate report:', error);
+  });
+
   it.each<[string, string, () => Promise<unknown>, unknown]>([
-    ['regeneration without text', 'Failed to regenerate report:', () => reportService.regenerateReport('x', 41, 'u', 3), { report_id: 41 }],
-    ['regeneration with text of the wrong type', 'Failed to regenerate report:', () => reportService.regenerateReport('x', 41, 'u', 3), { restructure_report: 5 }],
     ['a reports page without a list', 'Failed to list reports:', () => reportService.listReports(), { pagination }],
     ['a reports page with a report without id', 'Failed to list reports:', () => reportService.listReports(), { reports: [{ title: 'x' }], pagination }],
     ['a reports page without paging', 'Failed to list reports:', () => reportService.listReports(), { reports: [] }],

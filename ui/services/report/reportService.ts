@@ -43,10 +43,16 @@ const isRegenerateResult: Check<RegenerateResult> = (a): a is RegenerateResult =
  * One request-and-answer operation: on failure, or on an answer without what the caller relies
  * on, logs `prefix` with the error and rethrows it.
  */
-async function answered<T>(prefix: string, request: () => Promise<unknown>, check?: Check<T>, what?: string): Promise<T> {
+async function answered<T>(
+  prefix: string,
+  request: () => Promise<unknown>,
+  check?: Check<T>,
+  what?: string,
+  message = `Unexpected answer from the server: ${what}`,
+): Promise<T> {
   try {
     const answer = await request();
-    if (check && !check(answer)) throw new NetworkError(`Unexpected answer from the server: ${what}`);
+    if (check && !check(answer)) throw new NetworkError(message);
     return answer as T;
   } catch (error) {
     console.error(prefix, error);
@@ -145,6 +151,7 @@ function regenerateReport(
       }),
     isRegenerateResult,
     'no report text',
+    'Invalid response: restructure_report not found',
   );
 }
 

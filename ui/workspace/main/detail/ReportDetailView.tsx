@@ -45,7 +45,8 @@ export interface ReportDetailViewProps {
 }
 
 /** A side sheet over a dimmed backdrop; closing plays the slide-out first. */
-function SideSheet({ title, onClose, children }: { title: string; onClose(): void; children: ReactNode }) {
+/** A sheet over the report's right edge; `bare` leaves the heading to its content. */
+function SideSheet({ title, onClose, children, bare = false }: { title: string; onClose(): void; children: ReactNode; bare?: boolean }) {
   const [leaving, setLeaving] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => {
@@ -65,12 +66,14 @@ function SideSheet({ title, onClose, children }: { title: string; onClose(): voi
         data-leaving={leaving}
         className="detail-sheet relative flex h-full w-[420px] flex-col overflow-y-auto border-l border-line bg-surface p-4"
       >
-        <div className="mb-3 flex items-center justify-between">
-          <h2 className="font-semibold text-fg">{title}</h2>
-          <IconButton label={`Close ${title}`} onClick={close}>
-            <X size={16} />
-          </IconButton>
-        </div>
+        {!bare && (
+          <div className="mb-3 flex items-center justify-between">
+            <h2 className="font-semibold text-fg">{title}</h2>
+            <IconButton label={`Close ${title}`} onClick={close}>
+              <X size={16} />
+            </IconButton>
+          </div>
+        )}
         {children}
       </aside>
     </div>
@@ -367,11 +370,12 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
       )}
 
       {state.resultsOpen && (
-        <SideSheet title="Validation Results" onClose={() => controller.closeResults()}>
+        <SideSheet title="Validation Results" bare onClose={() => controller.closeResults()}>
           <ValidationPanel
             reportId={controller.reportId}
             results={state.results}
             validating={state.validating}
+            error={state.validationError}
             onClose={() => controller.closeResults()}
           />
         </SideSheet>

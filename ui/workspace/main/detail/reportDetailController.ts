@@ -60,6 +60,8 @@ export interface DetailState {
   templateStreaming: boolean;
   skeleton: boolean;
   results: AgentOutput[];
+  /** Why the last validation failed; null after one that answered. */
+  validationError: string | null;
   resultsOpen: boolean;
   /** The difference display; the editor is replaced by it while set. */
   difference: SectionRegenerationView | null;
@@ -126,6 +128,7 @@ function initialState(): DetailState {
     templateStreaming: false,
     skeleton: false,
     results: [],
+    validationError: null,
     resultsOpen: false,
     difference: null,
     preview: null,
@@ -529,11 +532,11 @@ export class ReportDetailController {
     }
     try {
       const results = await this.deps.validator.validateReport({ report_id: Number(this.reportId), prefer_cached: preferCached });
-      if (this.isCurrent(session)) this.set({ results });
+      if (this.isCurrent(session)) this.set({ results, validationError: null });
     } catch (error) {
       if (!this.isCurrent(session)) return;
       this.log.error('Validation failed:', error);
-      this.set({ banner: 'Failed to validate report. Please try again.' });
+      this.set({ banner: 'Failed to validate report. Please try again.', validationError: 'Failed to validate report. Please try again.' });
       this.deps.notify.showError('Failed to validate report. Please try again.', { title: 'Validation Error' });
     } finally {
       if (this.isCurrent(session)) this.set({ validating: false });
