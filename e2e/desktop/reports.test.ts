@@ -1,0 +1,73 @@
+// The reports archive and the report view in the real program: a report written from the panel is
+// at the top of the archive; it opens, takes an edit saved as a new version, gives the earlier
+// version back on restore, and the shell's open-report event brings it up with its validation.
+import assert from 'node:assert/strict';
+import { Key } from 'selenium-webdriver';
+import { desktopTest, useDevstack } from '../support/flow.ts';
+import type { DesktopApp } from '../support/desktop.ts';
+import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
+import { waitFor } from '../support/wait.ts';
+
+useDevstack();
+
+const DICTATION = 'Male patient, 58 years. CT abdomen. The liver is normal in size. A 9 mm calculus in the gallbladder. No free fluid.';
+
+const bodyText = async (app: DesktopApp) => (await app.driver.executeScript('return document.body.innerText;')) as string;
+
+/** Writes a report from the floating panel by typing the dictation and pressing Generate. */
+async function reportFromPanel(app: DesktopApp): Promise<void> {
+  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
+  await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
+  const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
+  await bubble.click();
+  await bubble.sendKeys(DICTATION);
+  await waitFor('the typed dictation', async () => (await bubble.getText()).includes('No free fluid.'));
+  await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
+  await waitFor(
+    'the report written in the panel',
+    async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await bodyText(app)).includes('IMPRESSION'),
+    { timeoutMs: 60_000 },
+  );
+  await app.screenshot('panel-report');
+}
+
+desktopTest('a report from the panel in the archive: open, save a new version, restore, open from the shell', async (app) => {
+  await signUpNewRadiologist(app, 'Noor Haddad');
+  // The main page opens the panel by itself.
+  await reportFromPanel(app);
+
+  await app.driver.switchTo().window(app.mainHandle);
+  await (await shown(app, "//*[self::button or self::a][normalize-space(.)='Reports']", 'the Reports entry')).click();
+  await app.waitForText('Reports Archive');
+  const firstRow = await shown(app, "(//table//tbody/tr)[1]", 'the first archive row', { timeoutMs: 20_000 });
+  await waitFor('the new report at the top', async () => /CT|Abdomen/i.test(await firstRow.getText()));
+  await app.screenshot('archive');
+
+  await firstRow.click();
+  await app.waitForText('Versions (1)', { timeoutMs: 20_000 });
+  const editor = await shown(app, "//*[@data-slate-editor='true']", 'the report editor');
+  await editor.click();
+  await editor.sendKeys(Key.END, Key.ENTER, 'Mild hepatic steatosis.');
+  await app.waitForText('Mild hepatic steatosis.');
+  await app.screenshot('edited');
+  await clickButton(app, 'Save New');
+  await app.waitForText('Versions (2)', { timeoutMs: 20_000 });
+
+  await clickButton(app, 'Versions (2)');
+  await shown(app, "//*[@aria-label='Version 1']", 'version 1 in the history');
+  await app.screenshot('versions');
+  await (await shown(app, "//*[@aria-label='Version 1']//button[normalize-space(.)='Restore']", 'Restore on version 1')).click();
+  await waitFor('the earlier text back in the editor', async () => !(await editor.getText()).includes('Mild hepatic steatosis.'), { timeoutMs: 20_000 });
+  await app.screenshot('restored');
+
+  // The shell's open-report event (sent here from the panel) opens the report with its validation.
+  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
+  const id = (await app.driver.executeScript(
+    'return JSON.parse(localStorage.getItem("quorix_flow_floater_draft") || "{}")?.currentReport?.report_id ?? null;',
+  )) as number | null;
+  assert.ok(id !== null && id > 0, 'the panel holds the report it wrote');
+  await app.call('open_main_window_with_report', { reportId: id, openValidation: true });
+  await app.driver.switchTo().window(app.mainHandle);
+  await waitFor('the validation results', async () => /Validation Results|Validating/.test(await bodyText(app)), { timeoutMs: 30_000 });
+  await app.screenshot('opened-with-validation');
+});
