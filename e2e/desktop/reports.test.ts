@@ -43,7 +43,8 @@ desktopTest('a report from the panel in the archive: open, save a new version, r
   await waitFor('the new report at the top', async () => /CT|Abdomen/i.test(await firstRow.getText()));
   await app.screenshot('archive');
 
-  await firstRow.click();
+  // A row opens on a click anywhere in it (here its study name).
+  await (await shown(app, '(//table//tbody/tr)[1]/td[2]', 'the study name of the first row')).click();
   await app.waitForText('Versions (1)', { timeoutMs: 20_000 });
   const editor = await shown(app, "//*[@data-slate-editor='true']", 'the report editor');
   await editor.click();
