@@ -58,6 +58,10 @@ desktopTest('a report from the panel in the archive: open, save a new version, r
   await shown(app, "//*[@aria-label='Version 1']", 'version 1 in the history');
   await app.screenshot('versions');
   await (await shown(app, "//*[@aria-label='Version 1']//button[normalize-space(.)='Restore']", 'Restore on version 1')).click();
+  await app.waitForText('Restore Version?');
+  await (await shown(app, "//*[@role='dialog' or @role='alertdialog']//button[normalize-space(.)='Restore']", 'the dialog\'s Restore')).click();
+  // Restoring keeps the history: the earlier text comes back as a third version.
+  await app.waitForText('Versions (3)', { timeoutMs: 20_000 });
   await waitFor('the earlier text back in the editor', async () => !(await editor.getText()).includes('Mild hepatic steatosis.'), { timeoutMs: 20_000 });
   await app.screenshot('restored');
 
