@@ -7,27 +7,12 @@ import { setHost } from '../../../core/host';
 import { installMockShell, type MockShell } from '../../../core/host/mockHost';
 import type { ReportsPage as ReportsPageAnswer } from '../../../core/records/types';
 import { reportService } from '../../../services/report';
-import type { ArchiveRow } from '../archiveRow';
 import { leaveGuard } from '../leaveGuard';
 import { FIRST, deferred, page, report } from './archiveFixtures';
 import { ReportsPage } from './ReportsPage';
 
 // The detail view is its own screen; here it only shows what it was given.
-vi.mock('../detail/ReportDetailView', () => ({
-  ReportDetailView: (props: { report: ArchiveRow; onClose(): void; onSaved(): void; autoValidate: boolean }) => (
-    <div role="region" aria-label="Report detail">
-      <p>{`Detail of ${props.report.report_id}: ${props.report.study_name}`}</p>
-      <p>{props.autoValidate ? 'validating' : 'not validating'}</p>
-      <p>{`updated ${props.report.updated_at}`}</p>
-      <button type="button" onClick={props.onClose}>
-        Back to list
-      </button>
-      <button type="button" onClick={props.onSaved}>
-        Saved
-      </button>
-    </div>
-  ),
-}));
+vi.mock('../detail/ReportDetailView', () => import('./detailViewStub'));
 
 let shell: MockShell;
 
