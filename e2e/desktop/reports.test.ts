@@ -1,6 +1,7 @@
 // The reports archive and the report view in the real program: a report written from the panel is
 // at the top of the archive; it opens, takes an edit saved as a new version, gives the earlier
-// version back on restore, and the shell's open-report event brings it up with its validation.
+// version back on restore, and the shell's open-report event brings it up with its validation,
+// where disagreeing with a card reaches the usage-event collector.
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
@@ -8,9 +9,11 @@ import type { DesktopApp } from '../support/desktop.ts';
 import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 
-useDevstack();
+const devstack = useDevstack();
 
-const DICTATION = 'Male patient, 58 years. CT abdomen. The liver is normal in size. A 9 mm calculus in the gallbladder. No free fluid.';
+// The hypodense lesion has no size, which the validator flags.
+const DICTATION =
+  'Male patient, 58 years. CT abdomen. The liver is normal in size. A hypodense lesion in the spleen. A 9 mm calculus in the gallbladder. No free fluid.';
 
 const bodyText = async (app: DesktopApp) => (await app.driver.executeScript('return document.body.innerText;')) as string;
 
@@ -73,6 +76,21 @@ desktopTest('a report from the panel in the archive: open, save a new version, r
   assert.ok(id !== null && id > 0, 'the panel holds the report it wrote');
   await app.call('open_main_window_with_report', { reportId: id, openValidation: true });
   await app.driver.switchTo().window(app.mainHandle);
-  await waitFor('the validation results', async () => /Validation Results|Validating/.test(await bodyText(app)), { timeoutMs: 30_000 });
+  await waitFor('the validation results', async () => /Validation Results/.test(await bodyText(app)), { timeoutMs: 30_000 });
+  const disagree = await shown(app, "//button[normalize-space(.)='Disagree']", 'a card to disagree with', { timeoutMs: 30_000 });
   await app.screenshot('opened-with-validation');
+  await disagree.click();
+  await app.waitForText('You disagreed with this finding');
+  // The verdict reaches the collector (the page sends its usage events in batches).
+  const verdict = await waitFor(
+    'the verdict at the collector',
+    async () => {
+      const answer = await fetch(`${devstack().collectorUrl}/api/v1/events?event_type=validation_feedback&limit=50`);
+      const events = ((await answer.json()) as { events: { report_id?: number; payload?: { feedback?: string } }[] }).events;
+      return events.find((event) => event.report_id === id);
+    },
+    { timeoutMs: 30_000 },
+  );
+  assert.equal(verdict.payload?.feedback, 'disagree');
+  await app.screenshot('disagreed');
 });
