@@ -46,6 +46,17 @@ afterEach(() => {
 });
 
 describe('the main page', () => {
+  it('asks for nothing in a plain browser, which has no floating panel', async () => {
+    shell.uninstall();
+    setHost(null);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    showPage();
+    await act(async () => vi.advanceTimersByTimeAsync(FLOATER_AUTO_OPEN_MS * 2));
+    expect(error).not.toHaveBeenCalledWith('Failed to auto-open floater:', expect.anything());
+    expect(screen.queryByText(/Failed to open floater/)).toBeNull();
+    error.mockRestore();
+  });
+
   it('asks for the collapsed floating panel 500 ms after it shows', async () => {
     showPage();
     await act(async () => vi.advanceTimersByTimeAsync(FLOATER_AUTO_OPEN_MS - 1));

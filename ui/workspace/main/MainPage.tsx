@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { LayoutDashboard, Library, Settings } from 'lucide-react';
 import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
-import { listen } from '../../core/host';
+import { isDesktopShell, listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
 import { ReportsPage } from './archive/ReportsPage';
 import { openFloaterWindow } from './floaterWindow';
@@ -42,6 +42,8 @@ export default function MainPage() {
   const notify = useNotification();
 
   useEffect(() => {
+    // A plain browser (the development server, browser tests) has no floating panel to open.
+    if (!isDesktopShell()) return;
     const timer = setTimeout(() => {
       openFloaterWindow(false, notify).catch((error: unknown) => {
         console.error('Failed to auto-open floater:', error);
