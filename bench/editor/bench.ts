@@ -1,0 +1,226 @@
+// The report view in the real program, measured with a long report against a short one. Each
+// report is written from the floating panel of a freshly launched program (a new radiologist),
+// then opened from the archive in the main window, where a recorder in the page times:
+//   - the first render: the click on the archive row → the first animation frame whose editor
+//     holds the report's last line;
+//   - the swap: the click that confirms restoring version 1 → the first frame whose editor holds
+//     version 1's text again;
+//   - typing: each key's keydown (a capturing listener) → the next frame after the editor's text
+//     changed.
+//   node --import tsx ../bench/editor/bench.ts   (from e2e/)
+import { join } from 'node:path';
+import type { DesktopApp } from '../../e2e/support/desktop.ts';
+import { startDevstack, type Devstack } from '../../e2e/support/devstack.ts';
+import { clickButton, shown } from '../../e2e/support/page.ts';
+import { resultsDir } from '../../e2e/support/paths.ts';
+import { startSpeechService } from '../../e2e/support/speech.ts';
+import { waitFor } from '../../e2e/support/wait.ts';
+import { longDictation } from '../floater-stream/stream.ts';
+import { launchWithPanel, ms, percentile, ratio, spread } from '../floater-stream/common.ts';
+
+const longSentences = Number(process.env.QF_BENCH_SENTENCES ?? 220);
+const shortSentences = Number(process.env.QF_BENCH_SHORT_SENTENCES ?? 10);
+const keyCount = Number(process.env.QF_BENCH_KEYS ?? 40);
+
+const ROW_NAME_CELL = '(//table//tbody/tr)[1]/td[2]';
+const CONFIRM_RESTORE = "//*[@role='dialog' or @role='alertdialog']//button[normalize-space(.)='Restore']";
+/** Typed at the end of the report, one key at a time. */
+const TYPED = ' Mild hepatic steatosis is noted on review';
+
+// The page's recorder. Mutations mark the page dirty; on the next animation frame the editor's
+// text is read once and, when it changed, every key whose keydown came before gets its latency,
+// and an armed watch (a test on the text) notes the frame it first holds.
+const INSTALL_RECORDER = `
+  if (window.__qfEditorBench) return true;
+  const bench = (window.__qfEditorBench = { dirty: true, lastText: null, typing: false, pending: [], latencies: [], watch: null, hit: null });
+  const editorText = () => { const e = document.querySelector('[data-slate-editor="true"]'); return e ? e.textContent : null; };
+  new MutationObserver(() => { bench.dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  document.addEventListener('keydown', () => { if (bench.typing) bench.pending.push(performance.now()); }, true);
+  const tick = () => {
+    if (bench.dirty) {
+      bench.dirty = false;
+      const text = editorText();
+      if (text !== bench.lastText) {
+        const now = performance.now();
+        bench.lastText = text;
+        for (const at of bench.pending) bench.latencies.push(now - at);
+        bench.pending = [];
+        if (bench.watch && bench.hit === null && text !== null && bench.watch(text)) bench.hit = now;
+      }
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return true;`;
+
+/**
+ * Arms the watch (`mode` "includes" or "equals" the expected text), then clicks the element at
+ * `xpath` and answers the page time just before the click.
+ */
+const ARM_AND_CLICK = `
+  const [xpath, mode, expected] = arguments;
+  const bench = window.__qfEditorBench;
+  const target = document.evaluate(xpath, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+  if (!target) return null;
+  bench.watch = mode === 'equals' ? (text) => text === expected : (text) => text.includes(expected);
+  bench.hit = null;
+  bench.lastText = null;
+  bench.dirty = true;
+  const at = performance.now();
+  target.click();
+  return at;`;
+
+const editorText = async (app: DesktopApp) =>
+  (await app.driver.executeScript('const e = document.querySelector(\'[data-slate-editor="true"]\'); return e ? e.textContent : null;')) as string | null;
+
+/** Clicks at `xpath` with the watch armed and answers click → first frame that satisfies it. */
+async function timedClick(app: DesktopApp, xpath: string, mode: 'includes' | 'equals', expected: string, what: string): Promise<number> {
+  await shown(app, xpath, what, { timeoutMs: 30_000 });
+  const clickedAt = (await app.driver.executeScript(ARM_AND_CLICK, xpath, mode, expected)) as number | null;
+  if (clickedAt === null) throw new Error(`Nothing to click for ${what}`);
+  const hit = await waitFor(`the editor to show the expected text after ${what}`, async () =>
+    (await app.driver.executeScript('return window.__qfEditorBench.hit;')) as number | null,
+  { timeoutMs: 60_000, intervalMs: 100 });
+  return hit - clickedAt;
+}
+
+/** Writes a report of `sentences` finding sentences from the panel and waits until it is settled. */
+async function writeReport(app: DesktopApp, sentences: number): Promise<void> {
+  await (await app.waitForSelector('.collapsed-pill')).click();
+  const pasted = await app.driver.executeScript(
+    `const field = document.querySelector('.qf-bubble [role="textbox"]');
+     if (!field) return false;
+     field.focus();
+     return document.execCommand('insertText', false, arguments[0]);`,
+    longDictation(sentences),
+  );
+  if (pasted !== true) throw new Error('The dictation did not go into the panel');
+  const generate = await shown(app, "//button[@aria-label='Generate report']", 'the generate button');
+  await waitFor('the generate button to be enabled', async () => await generate.isEnabled());
+  await generate.click();
+  await waitFor(
+    'the report written in the panel',
+    async () =>
+      (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 &&
+      ((await app.driver.executeScript('return document.body.innerText;')) as string).includes('IMPRESSION'),
+    { timeoutMs: 240_000, intervalMs: 250 },
+  );
+}
+
+async function openArchive(app: DesktopApp): Promise<void> {
+  await app.driver.switchTo().window(app.mainHandle);
+  await (await shown(app, "//*[self::button or self::a][normalize-space(.)='Reports']", 'the Reports entry')).click();
+  await app.waitForText('Reports Archive');
+  // The list may draw again while it loads: the row is looked up afresh on every try.
+  await waitFor(
+    'the new report at the top',
+    async () => /CT|Abdomen/i.test(await (await shown(app, '(//table//tbody/tr)[1]', 'the first archive row', { timeoutMs: 1_000 })).getText()),
+    { timeoutMs: 30_000 },
+  );
+}
+
+interface Figures {
+  words: number;
+  render: number;
+  swap: number;
+  keys: number[];
+}
+
+async function measure(stack: Devstack, label: string, sentences: number): Promise<Figures> {
+  const app = await launchWithPanel(`bench-editor-${label}`, stack);
+  try {
+    await writeReport(app, sentences);
+    await openArchive(app);
+    if ((await app.driver.executeScript(INSTALL_RECORDER)) !== true) throw new Error('The recorder did not install');
+
+    // A first, unmeasured open learns the report's last line as the report view shows it.
+    await (await shown(app, ROW_NAME_CELL, 'the study name of the first row')).click();
+    await app.waitForText('Versions (1)', { timeoutMs: 60_000 });
+    const lastLine = (await app.driver.executeScript(
+      `const e = document.querySelector('[data-slate-editor="true"]');
+       const blocks = e ? [...e.children].map((b) => b.textContent.replace(/\\uFEFF/g, '').trim()).filter((t) => t !== '') : [];
+       return blocks.length ? blocks[blocks.length - 1] : null;`,
+    )) as string | null;
+    if (!lastLine) throw new Error('The report view shows no text');
+    await (await shown(app, "//button[@aria-label='Close']", 'the Close button of the report view')).click();
+    await shown(app, ROW_NAME_CELL, 'the archive again');
+
+    // 1. First render.
+    const render = await timedClick(app, ROW_NAME_CELL, 'includes', lastLine, 'the click on the first row');
+    await app.waitForText('Versions (1)', { timeoutMs: 60_000 });
+    const version1 = await editorText(app);
+    if (version1 === null) throw new Error('No editor after opening the report');
+    const words = version1.split(/\s+/).filter((w) => w !== '').length;
+
+    // 2. Typing at the end of the document, one key at a time.
+    const editor = await shown(app, "//*[@data-slate-editor='true']", 'the report editor');
+    await editor.click();
+    await app.driver.actions().keyDown('\uE009').sendKeys('\uE010').keyUp('\uE009').perform(); // Ctrl+End
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await app.driver.executeScript('const b = window.__qfEditorBench; b.latencies = []; b.pending = []; b.typing = true;');
+    const typed = TYPED.repeat(Math.ceil(keyCount / TYPED.length)).slice(0, keyCount);
+    for (let i = 0; i < typed.length; i += 1) {
+      await editor.sendKeys(typed[i]);
+      await waitFor(`key ${i + 1} drawn`, async () =>
+        ((await app.driver.executeScript('return window.__qfEditorBench.latencies.length;')) as number) > i,
+      );
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const keys = (await app.driver.executeScript('const b = window.__qfEditorBench; b.typing = false; return b.latencies;')) as number[];
+    const afterTyping = (await editorText(app)) ?? '';
+    if (!afterTyping.replace(/\uFEFF/g, '').trimEnd().endsWith(typed.trimEnd())) {
+      throw new Error(`The typed keys did not land at the end of the report: "…${afterTyping.slice(-80)}"`);
+    }
+
+    // 3. The swap: save the edit as version 2, then restore version 1.
+    await clickButton(app, 'Save New');
+    await app.waitForText('Versions (2)', { timeoutMs: 60_000 });
+    await clickButton(app, 'Versions (2)');
+    await (await shown(app, "//*[@aria-label='Version 1']//button[normalize-space(.)='Restore']", 'Restore on version 1')).click();
+    await app.waitForText('Restore Version?');
+    const swap = await timedClick(app, CONFIRM_RESTORE, 'equals', version1, 'the confirming Restore');
+    await app.waitForText('Versions (3)', { timeoutMs: 60_000 });
+    return { words, render, swap, keys };
+  } catch (error) {
+    await app.recordFailure(error);
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
+
+console.log('Report view benchmarks (quorix-flow under WebKitWebDriver, private X server; reports written from the floating panel).');
+console.log(
+  'A recorder in the main window marks the page dirty on any DOM mutation and, on the next\n' +
+    'requestAnimationFrame, reads the editor\'s text once; times are performance.now() in the page.\n' +
+    '  render: click on the archive row (executeScript notes the time and clicks) → first frame whose\n' +
+    '          editor holds the report\'s last line (learnt from an earlier, unmeasured open).\n' +
+    '  swap:   click on the dialog\'s confirming Restore (version 1, after saving an edit as version 2)\n' +
+    '          → first frame whose editor text equals version 1\'s again (includes the backend round trip).\n' +
+    `  typing: ${keyCount} keys sent one at a time with WebDriver sendKeys at the end of the report;\n` +
+    '          keydown (capturing listener) → the frame after the editor\'s text changed.',
+);
+
+const stack = await startDevstack({ QF_DEVSTACK_EVENT_DELAY_MS: '0' });
+const speech = await startSpeechService({
+  script: 'No free fluid.' + ' [hold]'.repeat(400),
+  logPath: join(resultsDir, 'e2e', 'bench-editor-speech.log'),
+});
+try {
+  const withSpeech = { ...stack, speechUrl: speech.url };
+  const line = (name: string, f: Figures) =>
+    `  ${name.padEnd(5)} ${String(f.words).padStart(5)} words | render ${ms(f.render)} | swap ${ms(f.swap)} | typing ${spread(f.keys)} (${f.keys.length} keys)`;
+  console.log('');
+  const short = await measure(withSpeech, 'short', shortSentences);
+  console.log(line('short', short));
+  const long = await measure(withSpeech, 'long', longSentences);
+  console.log(line('long', long));
+  console.log(
+    `  long/short: render ${ratio(long.render, short.render)}, swap ${ratio(long.swap, short.swap)}, ` +
+      `typing p50 ${ratio(percentile(long.keys, 50), percentile(short.keys, 50))}, p95 ${ratio(percentile(long.keys, 95), percentile(short.keys, 95))}`,
+  );
+  console.log(`  goals (long report): swap ≤ 50 ms → ${long.swap <= 50 ? 'met' : 'not met'}; typing p95 ≤ 16 ms → ${percentile(long.keys, 95) <= 16 ? 'met' : 'not met'}`);
+} finally {
+  await speech.stop();
+  await stack.stop();
+}
