@@ -66,22 +66,62 @@ const ARM_AND_CLICK = `
   bench.hit = null;
   bench.lastText = null;
   bench.dirty = true;
+  // Resource timing tells when the backend's answers arrived; its buffer is small, so start afresh.
+  performance.clearResourceTimings();
   const at = performance.now();
   target.click();
   return at;`;
 
+/** Focuses the editor and puts the selection at the end of its last visible text. */
+const CARET_AT_END = `
+  const editor = document.querySelector('[data-slate-editor="true"]');
+  if (!editor) return false;
+  editor.focus();
+  const walker = document.createTreeWalker(editor, NodeFilter.SHOW_TEXT);
+  let last = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.data.replace(/\\uFEFF/g, '').trim() !== '' && !node.parentElement.closest('[contenteditable="false"]')) last = node;
+  }
+  if (!last) return false;
+  const range = document.createRange();
+  range.setStart(last, last.data.length);
+  range.collapse(true);
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+  last.parentElement.scrollIntoView({ block: 'nearest' });
+  return true;`;
+
 const editorText = async (app: DesktopApp) =>
   (await app.driver.executeScript('const e = document.querySelector(\'[data-slate-editor="true"]\'); return e ? e.textContent : null;')) as string | null;
 
-/** Clicks at `xpath` with the watch armed and answers click → first frame that satisfies it. */
-async function timedClick(app: DesktopApp, xpath: string, mode: 'includes' | 'equals', expected: string, what: string): Promise<number> {
+/**
+ * The page's side of the time between a click and the frame that showed its result: the end of the
+ * last request that started after the click and was answered before that frame, as resource timing
+ * saw it; null when there was none.
+ */
+const LAST_ANSWER = `
+  const [from, to] = arguments;
+  const ends = performance.getEntriesByType('resource').filter((e) => e.startTime >= from && e.responseEnd <= to).map((e) => e.responseEnd);
+  return ends.length ? Math.max(...ends) : null;`;
+
+interface Timed {
+  /** Click → the first frame showing the expected text. */
+  total: number;
+  /** The last backend answer before that frame → the frame; NaN when no request was seen. */
+  afterAnswer: number;
+}
+
+/** Clicks at `xpath` with the watch armed and times click → first frame that satisfies it. */
+async function timedClick(app: DesktopApp, xpath: string, mode: 'includes' | 'equals', expected: string, what: string): Promise<Timed> {
   await shown(app, xpath, what, { timeoutMs: 30_000 });
   const clickedAt = (await app.driver.executeScript(ARM_AND_CLICK, xpath, mode, expected)) as number | null;
   if (clickedAt === null) throw new Error(`Nothing to click for ${what}`);
   const hit = await waitFor(`the editor to show the expected text after ${what}`, async () =>
     (await app.driver.executeScript('return window.__qfEditorBench.hit;')) as number | null,
   { timeoutMs: 60_000, intervalMs: 100 });
-  return hit - clickedAt;
+  const answered = (await app.driver.executeScript(LAST_ANSWER, clickedAt, hit)) as number | null;
+  return { total: hit - clickedAt, afterAnswer: answered === null ? Number.NaN : hit - answered };
 }
 
 /** Writes a report of `sentences` finding sentences from the panel and waits until it is settled. */
@@ -121,8 +161,8 @@ async function openArchive(app: DesktopApp): Promise<void> {
 
 interface Figures {
   words: number;
-  render: number;
-  swap: number;
+  render: Timed;
+  swap: Timed;
   keys: number[];
 }
 
@@ -154,8 +194,9 @@ async function measure(stack: Devstack, label: string, sentences: number): Promi
 
     // 2. Typing at the end of the document, one key at a time.
     const editor = await shown(app, "//*[@data-slate-editor='true']", 'the report editor');
-    await editor.click();
-    await app.driver.actions().keyDown('\uE009').sendKeys('\uE010').keyUp('\uE009').perform(); // Ctrl+End
+    // A click lands wherever the element's middle is; the caret goes to the end of the last text instead.
+    const placed = await app.driver.executeScript(CARET_AT_END);
+    if (placed !== true) throw new Error('Could not put the caret at the end of the report');
     await new Promise((resolve) => setTimeout(resolve, 300));
     await app.driver.executeScript('const b = window.__qfEditorBench; b.latencies = []; b.pending = []; b.typing = true;');
     const typed = TYPED.repeat(Math.ceil(keyCount / TYPED.length)).slice(0, keyCount);
@@ -197,6 +238,8 @@ console.log(
     '          editor holds the report\'s last line (learnt from an earlier, unmeasured open).\n' +
     '  swap:   click on the dialog\'s confirming Restore (version 1, after saving an edit as version 2)\n' +
     '          → first frame whose editor text equals version 1\'s again (includes the backend round trip).\n' +
+    '          "after the last answer": from the end of the last backend response (resource timing) that\n' +
+    '          came between the click and that frame, i.e. the page\'s own share.\n' +
     `  typing: ${keyCount} keys sent one at a time with WebDriver sendKeys at the end of the report;\n` +
     '          keydown (capturing listener) → the frame after the editor\'s text changed.',
 );
@@ -209,17 +252,17 @@ const speech = await startSpeechService({
 try {
   const withSpeech = { ...stack, speechUrl: speech.url };
   const line = (name: string, f: Figures) =>
-    `  ${name.padEnd(5)} ${String(f.words).padStart(5)} words | render ${ms(f.render)} | swap ${ms(f.swap)} | typing ${spread(f.keys)} (${f.keys.length} keys)`;
+    `  ${name.padEnd(5)} ${String(f.words).padStart(5)} words | render ${ms(f.render.total)} (${ms(f.render.afterAnswer)} after the last answer) | swap ${ms(f.swap.total)} (${ms(f.swap.afterAnswer)} after the last answer) | typing ${spread(f.keys)} (${f.keys.length} keys)`;
   console.log('');
   const short = await measure(withSpeech, 'short', shortSentences);
   console.log(line('short', short));
   const long = await measure(withSpeech, 'long', longSentences);
   console.log(line('long', long));
   console.log(
-    `  long/short: render ${ratio(long.render, short.render)}, swap ${ratio(long.swap, short.swap)}, ` +
+    `  long/short: render ${ratio(long.render.total, short.render.total)}, swap ${ratio(long.swap.total, short.swap.total)}, ` +
       `typing p50 ${ratio(percentile(long.keys, 50), percentile(short.keys, 50))}, p95 ${ratio(percentile(long.keys, 95), percentile(short.keys, 95))}`,
   );
-  console.log(`  goals (long report): swap ≤ 50 ms → ${long.swap <= 50 ? 'met' : 'not met'}; typing p95 ≤ 16 ms → ${percentile(long.keys, 95) <= 16 ? 'met' : 'not met'}`);
+  console.log(`  goals (long report): swap ≤ 50 ms → ${long.swap.total <= 50 ? 'met' : 'not met'}; typing p95 ≤ 16 ms → ${percentile(long.keys, 95) <= 16 ? 'met' : 'not met'}`);
 } finally {
   await speech.stop();
   await stack.stop();
