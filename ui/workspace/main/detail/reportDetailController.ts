@@ -349,22 +349,50 @@ export class ReportDetailController {
     this.settleDifference();
     const session = this.session;
     const text = this.documentText();
-    this.set({ saving: true });
-    try {
+    // The editor keeps what was typed on a failure; only the banner and the toast say that it is not stored.
+    await this.whileSaving(session, 'Failed to save report', '❌ Failed to save report:', async () => {
       await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
       this.setSaved(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess('Report saved successfully', { title: 'Saved' });
+    });
+  }
+
+  /**
+   * Runs a save with the saving flag on. A failure is logged and, with `failure`, put in the banner
+   * and a toast (with the error's message); nothing is shown once another report is open.
+   */
+  private async whileSaving(
+    session: number,
+    failure: string | null,
+    logText: string,
+    work: () => Promise<void>,
+    toast: (error: unknown) => string = (error) => `${failure}: ${messageOf(error, 'Unknown error')}`,
+  ): Promise<void> {
+    this.set({ saving: true });
+    try {
+      await work();
     } catch (error) {
       if (!this.isCurrent(session)) return;
-      // The editor keeps what was typed; only the banner and the toast say that it is not stored.
-      this.log.error('❌ Failed to save report:', error);
-      this.set({ banner: 'Failed to save report' });
-      this.deps.notify.showError(`Failed to save report: ${messageOf(error, 'Unknown error')}`);
+      this.log.error(logText, error);
+      if (failure !== null) this.set({ banner: failure });
+      this.deps.notify.showError(toast(error));
     } finally {
       if (this.isCurrent(session)) this.set({ saving: false });
     }
+  }
+
+  /** Shows a version's text as the newest, saved report once the server has stored it as one. */
+  private async openAsNewest(session: number, content: string, success: () => void): Promise<void> {
+    await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
+    if (!this.isCurrent(session)) return;
+    await this.load(false);
+    this.showText(content);
+    this.setSaved(content);
+    this.set({ viewedVersionId: null });
+    this.deps.onSaved();
+    success();
   }
 
   async saveAsNewVersion(): Promise<void> {
@@ -372,22 +400,14 @@ export class ReportDetailController {
     this.settleDifference();
     const session = this.session;
     const text = this.documentText();
-    this.set({ saving: true });
-    try {
+    await this.whileSaving(session, 'Failed to save as new version', '❌ Failed to save as new version:', async () => {
       const version = await this.deps.reports.createNewVersion(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
       await this.load(false);
       this.setSaved(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess(savedAsMessage(version), { title: 'Success' });
-    } catch (error) {
-      if (!this.isCurrent(session)) return;
-      this.log.error('❌ Failed to save as new version:', error);
-      this.set({ banner: 'Failed to save as new version' });
-      this.deps.notify.showError(`Failed to save as new version: ${messageOf(error, 'Unknown error')}`);
-    } finally {
-      if (this.isCurrent(session)) this.set({ saving: false });
-    }
+    });
   }
 
   // ------------------------------------------------------------------------------------------
@@ -461,24 +481,9 @@ export class ReportDetailController {
     }
     if (!yes) return;
     this.settleDifference();
-    this.set({ saving: true });
-    try {
-      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: entry.content });
-      if (!this.isCurrent(session)) return;
-      await this.load(false);
-      this.showText(entry.content);
-      this.setSaved(entry.content);
-      this.set({ viewedVersionId: null });
-      this.deps.onSaved();
-      this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' });
-    } catch (error) {
-      if (!this.isCurrent(session)) return;
-      this.log.error('Failed to restore version:', error);
-      this.set({ banner: 'Failed to restore version' });
-      this.deps.notify.showError(`Failed to restore version: ${messageOf(error, 'Unknown error')}`);
-    } finally {
-      if (this.isCurrent(session)) this.set({ saving: false });
-    }
+    await this.whileSaving(session, 'Failed to restore version', 'Failed to restore version:', () =>
+      this.openAsNewest(session, entry.content, () => this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' })),
+    );
   }
 
   /** Makes the viewed older version the newest one and opens it for editing. */
@@ -491,23 +496,13 @@ export class ReportDetailController {
       message: `This will create a new version (v${(this.state.currentVersion ?? 0) + 1}) from Version ${entry.version_number} and open it for editing. Continue?`,
     });
     if (!yes || !this.isCurrent(session)) return;
-    this.set({ saving: true });
-    try {
-      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: entry.content });
-      if (!this.isCurrent(session)) return;
-      await this.load(false);
-      this.showText(entry.content);
-      this.setSaved(entry.content);
-      this.set({ viewedVersionId: null });
-      this.deps.onSaved();
-      this.deps.notify.showSuccess('New version created from this version');
-    } catch (error) {
-      if (!this.isCurrent(session)) return;
-      this.log.error('Failed to create version from viewed version:', error);
-      this.deps.notify.showError('Failed to create new version');
-    } finally {
-      if (this.isCurrent(session)) this.set({ saving: false });
-    }
+    await this.whileSaving(
+      session,
+      null,
+      'Failed to create version from viewed version:',
+      () => this.openAsNewest(session, entry.content, () => this.deps.notify.showSuccess('New version created from this version')),
+      () => 'Failed to create new version',
+    );
   }
 
   // ------------------------------------------------------------------------------------------
