@@ -1,7 +1,5 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DialogProvider } from '../../../core/app/DialogProvider';
-import { NotificationProvider } from '../../../core/app/NotificationProvider';
 import { useAppStore } from '../../../core/app/useAppStore';
 import { setHost } from '../../../core/host';
 import { installMockShell, type MockShell } from '../../../core/host/mockHost';
@@ -9,22 +7,14 @@ import type { ReportsPage as ReportsPageAnswer } from '../../../core/records/typ
 import { reportService } from '../../../services/report';
 import { leaveGuard } from '../leaveGuard';
 import { FIRST, deferred, page, report } from './archiveFixtures';
-import { ReportsPage } from './ReportsPage';
+import { showReportsPage } from './showReportsPage';
 
 // The detail view is its own screen; here it only shows what it was given.
 vi.mock('../detail/ReportDetailView', () => import('./detailViewStub'));
 
 let shell: MockShell;
 
-function showPage() {
-  return render(
-    <NotificationProvider>
-      <DialogProvider>
-        <ReportsPage />
-      </DialogProvider>
-    </NotificationProvider>,
-  );
-}
+const showPage = showReportsPage;
 
 const rowFor = (name: string) => screen.getByText(name).closest('tr')!;
 
