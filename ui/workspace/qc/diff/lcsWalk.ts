@@ -13,9 +13,10 @@
  *   plain greedy match of S against what is left of the other side.
  * - A small middle gets the whole table in one typed array.
  * - A larger middle that differs in few places gets the table only along a band of diagonals
- *   wide enough to hold every optimal path: the walk stays on an optimal path, where banded
- *   values are exact, and a neighbour off the path may only read lower, which never turns a
- *   decision.
+ *   wide enough to hold every optimal path (the width follows from the exact edit distance,
+ *   found first by a greedy search that is quick when the texts differ little): the walk stays
+ *   on an optimal path, where banded values are exact, and a neighbour off the path may only
+ *   read lower, which never turns a decision.
  * - Anything larger is walked by halving: one row of exact values is computed halfway down, the
  *   upper half is walked against it, then the lower half from where the walk crossed. Only a row
  *   per halving level and one small block are held at a time.
@@ -107,32 +108,52 @@ function bandCells(m: number, kLo: number, kHi: number): number {
 function fillBand(a: Int32Array, b: Int32Array, aFrom: number, bFrom: number, m: number, n: number, kLo: number, kHi: number): Band {
   const width = kHi - kLo + 1;
   const values = tableOf((m + 1) * width, Math.min(m, n));
-  // Reads one cell; -1 stands for a cell outside the band (or the table).
-  const get = (i: number, j: number): number => {
-    const k = i - j;
-    if (j > n || k < kLo || k > kHi) return -1;
-    return values[i * width + j - i + kHi];
-  };
+  // Cell (i, j) sits at i * width + j - i + kHi: the cell below is width - 1 further on, the
+  // one to the right 1, the diagonal one width. A neighbour outside the band reads as -1.
   for (let i = m; i >= 0; i -= 1) {
     const jLo = Math.max(0, i - kHi);
     const jHi = Math.min(n, i - kLo);
     const base = i * width - i + kHi;
+    const ai = i < m ? a[aFrom + i] : -1;
     for (let j = jHi; j >= jLo; j -= 1) {
-      let value = 0;
-      if (i < m && j < n) {
-        const down = get(i + 1, j);
-        const right = get(i, j + 1);
-        value = down >= right ? down : right;
-        if (a[aFrom + i] === b[bFrom + j]) {
-          const diagonal = values[base + width + j] + 1; // (i + 1, j + 1) lies on the same diagonal.
-          if (diagonal > value) value = diagonal;
-        }
-        if (value < 0) value = 0;
+      const at = base + j;
+      if (i === m || j === n) {
+        values[at] = 0;
+        continue;
       }
-      values[base + j] = value;
+      const down = i + 1 - j <= kHi ? values[at + width - 1] : -1;
+      const right = i - j - 1 >= kLo ? values[at + 1] : -1;
+      let value = down >= right ? down : right;
+      if (ai === b[bFrom + j]) {
+        const diagonal = values[at + width] + 1;
+        if (diagonal > value) value = diagonal;
+      }
+      values[at] = value < 0 ? 0 : value;
     }
   }
   return { values, kLo, kHi, width };
+}
+
+/**
+ * The number of insertions and removals of the shortest edit, by the greedy forward search over
+ * diagonals; null when it is above `limit`. Fast when the texts differ in few places.
+ */
+function editDistance(a: Int32Array, b: Int32Array, aFrom: number, bFrom: number, m: number, n: number, limit: number): number | null {
+  const offset = limit + 1;
+  const furthest = new Int32Array(2 * limit + 3);
+  for (let d = 0; d <= limit; d += 1) {
+    for (let k = -d; k <= d; k += 2) {
+      let x = k === -d || (k !== d && furthest[offset + k - 1] < furthest[offset + k + 1]) ? furthest[offset + k + 1] : furthest[offset + k - 1] + 1;
+      let y = x - k;
+      while (x < m && y < n && a[aFrom + x] === b[bFrom + y]) {
+        x += 1;
+        y += 1;
+      }
+      furthest[offset + k] = x;
+      if (x >= m && y >= n) return d;
+    }
+  }
+  return null;
 }
 
 function bandValue(band: Band, n: number, i: number, j: number): number {
@@ -142,29 +163,22 @@ function bandValue(band: Band, n: number, i: number, j: number): number {
 }
 
 /**
- * The banded walk, or null when the band that holds every optimal path would be too large.
- * A first narrow band gives an upper bound on the edit distance; when that bound says optimal
- * paths may leave the band, one wider band that is sure to hold them is filled instead.
+ * The banded walk, or null when the band that holds every optimal path would be too large. The
+ * exact edit distance d bounds how far an optimal path strays: never more than (d - |m - n|) / 2
+ * diagonals beyond the two corner diagonals.
  */
 function walkBanded(a: Int32Array, b: Int32Array, emit: Emit, aFrom: number, bFrom: number, m: number, n: number, limit: number): Exit | null {
   const delta = m - n;
   const spread = Math.abs(delta);
-  const bandFor = (extra: number) => ({ kLo: Math.min(0, delta) - extra, kHi: Math.max(0, delta) + extra });
-  let extra = 16;
-  let band: Band | null = null;
-  for (let attempt = 0; attempt < 2; attempt += 1) {
-    const { kLo, kHi } = bandFor(extra);
-    if (bandCells(m, kLo, kHi) > limit) return null;
-    band = fillBand(a, b, aFrom, bFrom, m, n, kLo, kHi);
-    // A path with d insertions and removals in all never strays further than (d - |m - n|) / 2
-    // diagonals beyond the two corner diagonals; the band's own best path bounds d from above.
-    const distance = m + n - 2 * band.values[kHi];
-    const needed = Math.ceil((distance - spread) / 2);
-    if (needed <= extra) break;
-    extra = needed;
-    band = null;
-  }
-  if (!band) return null;
+  const widest = Math.floor(limit / (m + 1));
+  if (widest < spread + 1) return null;
+  const distance = editDistance(a, b, aFrom, bFrom, m, n, widest - 1);
+  if (distance === null) return null;
+  const extra = Math.ceil((distance - spread) / 2);
+  const kLo = Math.min(0, delta) - extra;
+  const kHi = Math.max(0, delta) + extra;
+  if (bandCells(m, kLo, kHi) > limit) return null;
+  const band = fillBand(a, b, aFrom, bFrom, m, n, kLo, kHi);
   let i = 0;
   let j = 0;
   while (i < m && j < n) {
