@@ -123,13 +123,19 @@ describe('browser flows', () => {
     const qc = await freshPage(browser);
     await signInAndSkipSetup(qc.page, reviewer.email, reviewer.password);
     await qc.page.waitForURL('**/qc-dashboard');
-    await qc.page.getByRole('heading', { name: 'QC Dashboard' }).waitFor();
+    await qc.page.getByRole('heading', { name: 'QC Overview' }).waitFor();
+    await qc.page.getByText('No saved reviews yet').waitFor();
+    await saveQcReviews(qc.page, 3);
     for (const theme of ['dark', 'light'] as const) {
       await setTheme(qc.page, theme);
       await qc.page.reload();
-      await qc.page.getByRole('heading', { name: 'QC Dashboard' }).waitFor();
-      await screenshot(qc.page, `placeholder-qc-dashboard-${theme}`);
+      await qc.page.getByText('Showing 3 most recent').waitFor();
+      await screenshot(qc.page, `qc-dashboard-${theme}`);
     }
+    await qc.page.getByRole('button', { name: 'View all reviews' }).click();
+    await qc.page.waitForURL('**/qc-history');
+    await qc.page.getByText('3 reviews saved').waitFor();
+    await screenshot(qc.page, 'qc-history-light');
     await qc.context.close();
 
     const rad = await freshPage(browser);
@@ -182,3 +188,35 @@ describe('browser flows', () => {
     await context.close();
   });
 });
+
+/** Saves `count` QC reviews as the signed-in user, straight through the backend. */
+async function saveQcReviews(page: Page, count: number): Promise<void> {
+  const backend = `http://127.0.0.1:${env.backendPort}/agentic`;
+  const answers = await page.evaluate(
+    async ({ backend, count }) => {
+      const token = localStorage.getItem('firebase_id_token');
+      const statuses: number[] = [];
+      for (let n = 0; n < count; n += 1) {
+        const response = await fetch(`${backend}/api/v5/qc-review/save`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+          body: JSON.stringify({
+            patient_info: { age: 50 + n, gender: n % 2 ? 'F' : 'M', modality: 'CT', study_name: 'CT Chest Plain', history: '', organs: [] },
+            source_report: 'FINDINGS:\nMild effusion.',
+            original_source_report: 'FINDINGS:\nMild effusion.',
+            edited_report: 'FINDINGS:\nModerate effusion.',
+            edited_sections: [{ name: 'FINDINGS', body: 'Moderate effusion.', changed: true }],
+            rejected_sections: n === 2 ? ['IMPRESSION'] : [],
+            change_type: n === 1 ? 'add' : 'replace',
+            execution_path: 'surgical',
+            critic_passed: n !== 1,
+          }),
+        });
+        statuses.push(response.status);
+      }
+      return statuses;
+    },
+    { backend, count },
+  );
+  assert.deepEqual(answers, Array(count).fill(201));
+}

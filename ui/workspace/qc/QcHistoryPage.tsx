@@ -109,7 +109,7 @@ export default function QcHistoryPage() {
                 <HeadCell>Study</HeadCell>
                 <HeadCell>Change</HeadCell>
                 <HeadCell className="w-28">Critic</HeadCell>
-                <HeadCell className="w-24 text-right">Rejected</HeadCell>
+                <HeadCell className="w-32" align="right">Rejected</HeadCell>
               </tr>
             </thead>
             <tbody>

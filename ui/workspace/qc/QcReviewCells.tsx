@@ -40,9 +40,9 @@ export function ErrorBanner({ children }: { children: ReactNode }) {
   );
 }
 
-export function HeadCell({ children, className }: { children: ReactNode; className?: string }) {
+export function HeadCell({ children, className, align = 'left' }: { children: ReactNode; className?: string; align?: 'left' | 'right' }) {
   return (
-    <th scope="col" className={cn('px-4 text-left text-caption font-semibold uppercase tracking-wide text-muted', className)}>
+    <th scope="col" className={cn('px-4 text-caption font-semibold uppercase tracking-wide text-muted', align === 'right' ? 'text-right' : 'text-left', className)}>
       {children}
     </th>
   );
