@@ -3,7 +3,7 @@ import { Check, Copy } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Controller, useForm } from 'react-hook-form';
 import { useNotification } from '../../../core/app/NotificationProvider';
-import { Button, IconButton, Input, Spinner, Tooltip, cn } from '../../../core/ui';
+import { Button, IconButton, Input, Spinner, Tooltip, TooltipProvider, cn } from '../../../core/ui';
 import {
   defaultTemplateDocument,
   emitTemplatesUpdated,
@@ -70,11 +70,13 @@ function IdRow({ id }: { id: number }) {
     <FieldRow label="Template ID" htmlFor="template-id">
       <div className="flex gap-2">
         <Input id="template-id" readOnly value={String(id)} className="font-mono text-muted" />
-        <Tooltip content="Copy ID">
-          <IconButton label="Copy ID" className="h-10 w-10 shrink-0 border border-line" onClick={() => void copy()}>
-            {copied ? <Check size={16} className="text-success" /> : <Copy size={16} />}
-          </IconButton>
-        </Tooltip>
+        <TooltipProvider delayDuration={300}>
+          <Tooltip content="Copy ID">
+            <IconButton label="Copy ID" className="h-10 w-10 shrink-0 border border-line" onClick={() => void copy()}>
+              {copied ? <Check size={16} className="text-success" /> : <Copy size={16} />}
+            </IconButton>
+          </Tooltip>
+        </TooltipProvider>
       </div>
     </FieldRow>
   );
