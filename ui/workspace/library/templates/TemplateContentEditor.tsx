@@ -5,7 +5,7 @@ import { createEditor } from 'slate';
 import { withHistory } from 'slate-history';
 import { Editable, Slate, useSlate, withReact, type RenderElementProps, type RenderLeafProps } from 'slate-react';
 import { cn } from '../../../core/ui';
-import type { TemplateDocument } from '../../../services/templates';
+import { HEADER_SECTION_ID, type TemplateDocument, type TemplateElement } from '../../../services/templates';
 import { asSlateValue, asTemplateDocument, elementType, isMarkActive, toggleMark, withTemplateBreaks, type TemplateMark } from './templateEditing';
 
 export const TEMPLATE_PLACEHOLDER = 'Start typing your template...';
@@ -13,6 +13,12 @@ export const TEMPLATE_PLACEHOLDER = 'Start typing your template...';
 function ElementView({ attributes, children, element }: RenderElementProps) {
   switch (elementType(element)) {
     case 'section':
+      if ((element as unknown as TemplateElement).id === HEADER_SECTION_ID)
+        return (
+          <header {...attributes} className="mb-5 border-b border-line pb-3">
+            {children}
+          </header>
+        );
       return (
         <section {...attributes} className="mb-4 border-l-2 border-line pl-3">
           {children}

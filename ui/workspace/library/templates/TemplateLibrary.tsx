@@ -159,7 +159,7 @@ export function TemplateLibrary() {
             className={cn(controlClass, 'pl-9')}
           />
         </div>
-        {!list.error && !(list.loading && list.items.length === 0) && (
+        {!list.error && (list.items.length > 0 || (searching && !list.loading)) && (
           <span className="text-caption text-muted" aria-live="polite">
             {counterText(searching, list.items.length, list.total)}
           </span>
