@@ -1,5 +1,5 @@
 /** The route "/macros/:id": one macro with its wording, studies and status, and the actions on it. */
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { AlertCircle, ArrowLeft, BookText, CircleCheck, CircleOff, Pencil, RotateCcw, Trash2 } from 'lucide-react';
 import { useDialog } from '../../core/app/DialogProvider';
@@ -14,7 +14,15 @@ import { confirmMacroDelete } from './macros/confirmMacroDelete';
 import { errorText } from './macros/errorText';
 import { parseMacroId } from './macros/macroForm';
 
-type Loaded = { kind: 'loading' } | { kind: 'failed'; message: string } | { kind: 'ready'; macro: Macro };
+type Outcome = { kind: 'failed'; message: string } | { kind: 'ready'; macro: Macro };
+type Loaded = { kind: 'loading' } | Outcome;
+
+/** What was loaded, for which macro and which attempt. */
+interface Result {
+  id: number;
+  attempt: number;
+  outcome: Outcome;
+}
 
 function Card({ title, children, className }: { title: string; children: ReactNode; className?: string }) {
   return (
@@ -48,23 +56,27 @@ export default function MacroDetailPage() {
   const activateMacro = useMacrosStore((s) => s.activateMacro);
   const dialogs = useDialog();
   const notify = useNotification();
-  const [loaded, setLoaded] = useState<Loaded>({ kind: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+  const [result, setResult] = useState<Result | null>(null);
   const [busy, setBusy] = useState<'deleting' | 'activating' | null>(null);
   const [editing, setEditing] = useState(false);
 
-  const load = useCallback(async () => {
-    if (id === null) return;
-    setLoaded({ kind: 'loading' });
-    try {
-      setLoaded({ kind: 'ready', macro: await getMacroById(id) });
-    } catch (error) {
-      setLoaded({ kind: 'failed', message: errorText(error, 'Macro not found') });
-    }
-  }, [id, getMacroById]);
-
   useEffect(() => {
-    void load();
-  }, [load]);
+    if (id === null) return;
+    let live = true;
+    getMacroById(id)
+      .then((macro) => live && setResult({ id, attempt, outcome: { kind: 'ready', macro } }))
+      .catch((error: unknown) => live && setResult({ id, attempt, outcome: { kind: 'failed', message: errorText(error, 'Macro not found') } }));
+    return () => {
+      live = false;
+    };
+  }, [id, attempt, getMacroById]);
+
+  const reload = () => setAttempt((n) => n + 1);
+  // A reload keeps the macro on screen until the new copy arrives; a failed one is retried from scratch.
+  const current = result !== null && result.id === id ? result : null;
+  const loaded: Loaded =
+    current === null || (current.attempt !== attempt && current.outcome.kind === 'failed') ? { kind: 'loading' } : current.outcome;
 
   const backToMacros = () => {
     setSection('library_macros');
@@ -103,7 +115,7 @@ export default function MacroDetailPage() {
             <ArrowLeft size={16} />
             Back to Macros
           </Button>
-          <Button onClick={() => void load()}>
+          <Button onClick={reload}>
             <RotateCcw size={16} />
             Retry
           </Button>
@@ -112,7 +124,7 @@ export default function MacroDetailPage() {
     );
 
   const { macro } = loaded;
-  const setMacro = (next: Macro) => setLoaded({ kind: 'ready', macro: next });
+  const setMacro = (next: Macro) => setResult({ id: macro.id, attempt, outcome: { kind: 'ready', macro: next } });
 
   const remove = async () => {
     if (!(await confirmMacroDelete(dialogs, macro.pathology))) return;
@@ -137,7 +149,7 @@ export default function MacroDetailPage() {
     try {
       await activateMacro(macro.id);
       notify.showSuccess('Macro activated successfully');
-      void load();
+      reload();
     } catch (error) {
       setMacro(macro);
       notify.showError(errorText(error, 'Failed to activate macro'));
@@ -245,8 +257,8 @@ export default function MacroDetailPage() {
         macro={macro}
         open={editing}
         onOpenChange={setEditing}
-        // The store fetched the list again; the page reloads its own copy.
-        onSaved={() => void load()}
+        // The saved macro comes back from the service; the store has fetched its list again.
+        onSaved={setMacro}
       />
     </div>
   );

@@ -1,5 +1,5 @@
 /** The studies a macro is tied to, loaded when the dialog opens. */
-import { useCallback, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { AlertCircle, Layers } from 'lucide-react';
 import type { Study } from '../../../core/records/types';
 import { Button, Dialog, Spinner } from '../../../core/ui';
@@ -12,34 +12,28 @@ export interface AssociatedStudiesDialogProps {
   onClose(): void;
 }
 
-type Studies = { kind: 'loading' } | { kind: 'failed'; message: string } | { kind: 'ready'; studies: Study[] };
+type Outcome = { kind: 'failed'; message: string } | { kind: 'ready'; studies: Study[] };
+type Studies = { kind: 'loading' } | Outcome;
 
 export function AssociatedStudiesDialog({ macro, onClose }: AssociatedStudiesDialogProps) {
   const getMacroById = useMacrosStore((s) => s.getMacroById);
-  const [studies, setStudies] = useState<Studies>({ kind: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+  const [result, setResult] = useState<{ key: string; outcome: Outcome } | null>(null);
   const macroId = macro?.id ?? null;
-
-  const load = useCallback(
-    async (live: () => boolean = () => true) => {
-      if (macroId === null) return;
-      setStudies({ kind: 'loading' });
-      try {
-        const detail = await getMacroById(macroId);
-        if (live()) setStudies({ kind: 'ready', studies: detail.studies });
-      } catch (error) {
-        if (live()) setStudies({ kind: 'failed', message: errorText(error, 'Failed to load macro details') });
-      }
-    },
-    [macroId, getMacroById],
-  );
+  const key = `${macroId}|${attempt}`;
 
   useEffect(() => {
+    if (macroId === null) return;
     let live = true;
-    void load(() => live);
+    getMacroById(macroId)
+      .then((detail) => live && setResult({ key, outcome: { kind: 'ready', studies: detail.studies } }))
+      .catch((error: unknown) => live && setResult({ key, outcome: { kind: 'failed', message: errorText(error, 'Failed to load macro details') } }));
     return () => {
       live = false;
     };
-  }, [load]);
+  }, [macroId, key, getMacroById]);
+
+  const studies: Studies = result?.key === key ? result.outcome : { kind: 'loading' };
 
   let body;
   if (studies.kind === 'loading')
@@ -54,7 +48,7 @@ export function AssociatedStudiesDialog({ macro, onClose }: AssociatedStudiesDia
       <div className="flex flex-col items-center gap-3 py-6 text-center">
         <AlertCircle size={24} className="text-danger" />
         <p className="text-body">{studies.message}</p>
-        <Button variant="secondary" size="sm" onClick={() => void load()}>
+        <Button variant="secondary" size="sm" onClick={() => setAttempt((n) => n + 1)}>
           Retry
         </Button>
       </div>

@@ -13,8 +13,9 @@ import { localPage, macroMatches, sortByUpdated } from './macroListing';
 export type MacroTab = 'mine' | 'system';
 
 interface Fetched<T> {
+  /** What the data was fetched for. */
+  key: string;
   data: T;
-  loading: boolean;
   error: string | null;
 }
 
@@ -58,21 +59,23 @@ export function useMacroListing(tab: MacroTab, term: string): MacroListing {
   );
   const searching = term.trim() !== '';
   const [hidden, setHidden] = useState<ReadonlySet<number>>(() => new Set());
+  const [reloads, setReloads] = useState(0);
   const [systemPage, setSystemPage] = useState(1);
   const [system, setSystem] = useState<Fetched<{ macros: MacroListItem[]; pagination: Pagination }>>({
+    key: '',
     data: { macros: [], pagination: initialPagination() },
-    loading: true,
     error: null,
   });
-  const [searchPage, setSearchPage] = useState(1);
-  const [found, setFound] = useState<Fetched<MacroListItem[]>>({ data: [], loading: true, error: null });
-  const [reloads, setReloads] = useState(0);
+  // Results belong to the tab, term and reload they were fetched for; anything else is still loading.
+  const searchKey = `${tab}|${reloads}|${term}`;
+  const [found, setFound] = useState<Fetched<MacroListItem[]>>({ key: '', data: [], error: null });
+  // A new term or tab starts its results on page 1.
+  const pageKey = `${tab}|${term}`;
+  const [searchPage, setSearchPage] = useState({ key: '', page: 1 });
+  const systemKey = `${systemPage}|${reloads}`;
   const startSystem = useLatest();
   const startSearch = useLatest();
   const { fetchMacros } = store;
-
-  // A new term or tab starts its results on page 1.
-  useEffect(() => setSearchPage(1), [term, tab]);
 
   useEffect(() => {
     if (tab !== 'mine' || searching) return;
@@ -82,31 +85,29 @@ export function useMacroListing(tab: MacroTab, term: string): MacroListing {
   useEffect(() => {
     if (tab !== 'system' || searching) return;
     const isCurrent = startSystem();
-    setSystem((current) => ({ ...current, loading: true, error: null }));
     macroService
       .listSystemMacros({ page: systemPage, page_size: LIBRARY_PAGE_SIZE, is_active: true })
-      .then((data) => isCurrent() && setSystem({ data, loading: false, error: null }))
+      .then((data) => isCurrent() && setSystem({ key: systemKey, data, error: null }))
       .catch((error: unknown) => {
         if (!isCurrent()) return;
         console.error('Failed to fetch system macros:', error);
-        setSystem((current) => ({ ...current, loading: false, error: errorText(error, 'Failed to load system macros') }));
+        setSystem((current) => ({ ...current, key: systemKey, error: errorText(error, 'Failed to load system macros') }));
       });
-  }, [tab, searching, systemPage, startSystem, reloads]);
+  }, [tab, searching, systemPage, systemKey, startSystem]);
 
   useEffect(() => {
     if (!searching) return;
     const isCurrent = startSearch();
-    setFound({ data: [], loading: true, error: null });
+    // The whole list is fetched once per term and tab; paging through it needs no request.
     macroService
       .listAllActiveMacros(tab === 'system')
-      .then((data) => isCurrent() && setFound({ data, loading: false, error: null }))
+      .then((data) => isCurrent() && setFound({ key: searchKey, data, error: null }))
       .catch((error: unknown) => {
         if (!isCurrent()) return;
         console.error('Failed to search macros:', error);
-        setFound({ data: [], loading: false, error: errorText(error, 'Failed to search macros') });
+        setFound({ key: searchKey, data: [], error: errorText(error, 'Failed to search macros') });
       });
-    // The whole list is fetched once per term and tab; paging through it needs no request.
-  }, [tab, searching, term, startSearch, reloads]);
+  }, [tab, searching, searchKey, startSearch]);
 
   const visible = (items: MacroListItem[]) => items.filter((item) => !hidden.has(item.id));
   const hide = useCallback((id: number) => setHidden((current) => new Set(current).add(id)), []);
@@ -123,9 +124,17 @@ export function useMacroListing(tab: MacroTab, term: string): MacroListing {
   const common = { searching, refresh, hide, restore };
 
   if (searching) {
-    const matches = sortByUpdated(visible(found.data).filter((item) => macroMatches(item, term)));
-    const shown = localPage(matches, searchPage, LIBRARY_PAGE_SIZE);
-    return { ...common, ...shown, loading: found.loading, error: found.error, setPage: setSearchPage };
+    const ready = found.key === searchKey;
+    const matches = ready ? sortByUpdated(visible(found.data).filter((item) => macroMatches(item, term))) : [];
+    const page = searchPage.key === pageKey ? searchPage.page : 1;
+    const shown = localPage(matches, page, LIBRARY_PAGE_SIZE);
+    return {
+      ...common,
+      ...shown,
+      loading: !ready,
+      error: ready ? found.error : null,
+      setPage: (next) => setSearchPage({ key: pageKey, page: next }),
+    };
   }
   if (tab === 'system') {
     const { macros, pagination } = system.data;
@@ -136,8 +145,8 @@ export function useMacroListing(tab: MacroTab, term: string): MacroListing {
       page: systemPage,
       totalPages: pagination.total_pages,
       total: pagination.total,
-      loading: system.loading,
-      error: system.error,
+      loading: system.key !== systemKey,
+      error: system.key === systemKey ? system.error : null,
       setPage: setSystemPage,
     };
   }
