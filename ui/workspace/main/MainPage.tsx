@@ -1,9 +1,10 @@
 import { useEffect } from 'react';
-import { LayoutDashboard, Library, Settings } from 'lucide-react';
+import { LayoutDashboard, Settings } from 'lucide-react';
 import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
+import { LibraryPage } from '../library/LibraryPage';
 import { ReportsPage } from './archive/ReportsPage';
 import { openFloaterWindow } from './floaterWindow';
 
@@ -12,7 +13,6 @@ export const FLOATER_AUTO_OPEN_MS = 500;
 
 const PLACEHOLDERS: Record<string, { title: string; description: string; icon: typeof LayoutDashboard }> = {
   dashboard: { title: 'Dashboard', description: 'Your report statistics and recent reports will appear here.', icon: LayoutDashboard },
-  library: { title: 'Clinical Resources', description: 'Templates, macros and referring physicians will be managed here.', icon: Library },
   settings: { title: 'Settings', description: 'Your profile, report preferences and shortcuts will be set here.', icon: Settings },
 };
 
@@ -31,7 +31,8 @@ function isOpenReportPayload(value: unknown): value is OpenReportPayload {
 
 function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
-  const key = LIBRARY_SECTIONS.includes(section) ? 'library' : section === 'settings' ? 'settings' : 'dashboard';
+  if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
+  const key = section === 'settings' ? 'settings' : 'dashboard';
   const screen = PLACEHOLDERS[key];
   return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
 }
