@@ -1,4 +1,5 @@
 import { act, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DialogProvider } from '../../core/app/DialogProvider';
 import { NotificationProvider } from '../../core/app/NotificationProvider';
@@ -17,13 +18,16 @@ let floaterAnswer: () => unknown;
 
 const floaterCalls = () => shell.calls.filter((c) => c.cmd === 'open_floater_window');
 
+// The page lives under the router: the macros tab links to each macro's own page.
 function showPage() {
   return render(
-    <NotificationProvider>
-      <DialogProvider>
-        <MainPage />
-      </DialogProvider>
-    </NotificationProvider>,
+    <MemoryRouter>
+      <NotificationProvider>
+        <DialogProvider>
+          <MainPage />
+        </DialogProvider>
+      </NotificationProvider>
+    </MemoryRouter>,
   );
 }
 
