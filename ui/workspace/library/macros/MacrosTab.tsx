@@ -164,9 +164,12 @@ export function MacrosTab() {
     <TooltipProvider delayDuration={300}>
       <section aria-labelledby="smart-macros-heading" className="flex flex-col gap-4">
         <header className="flex flex-wrap items-center justify-between gap-3">
-          <h2 id="smart-macros-heading" className="text-title font-semibold">
-            Smart Macros
-          </h2>
+          <div>
+            <h2 id="smart-macros-heading" className="text-title font-semibold">
+              Smart Macros
+            </h2>
+            <p className="text-body text-muted">Standard wording the report writer uses when a finding names a pathology.</p>
+          </div>
           {own && (
             <Button onClick={() => openDrawer({ kind: 'create' })}>
               <Plus size={16} />

@@ -122,9 +122,12 @@ export function PhysiciansTab() {
     <TooltipProvider delayDuration={300}>
       <section aria-labelledby="physicians-heading" className="flex flex-col gap-4">
         <header className="flex flex-wrap items-center justify-between gap-3">
-          <h2 id="physicians-heading" className="text-title font-semibold">
-            Referring Physicians
-          </h2>
+          <div>
+            <h2 id="physicians-heading" className="text-title font-semibold">
+              Referring Physicians
+            </h2>
+            <p className="text-body text-muted">The preferences of the doctors who refer studies, in general and per study.</p>
+          </div>
           <Button onClick={() => openDrawer({ kind: 'create' })}>
             <Plus size={16} />
             Add Physician
