@@ -1,7 +1,7 @@
 // Smart macros and referring physicians in the real program: a macro made in the library's drawer
 // for a pathology gives its wording to a report whose dictation names that pathology, and a
 // referring physician added with a study note is listed and keeps the note.
-import { By } from 'selenium-webdriver';
+import { By, type WebElement } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
 import { byText, clickButton, fill, heading, literal, shown, signUpNewRadiologist } from '../support/page.ts';
@@ -14,7 +14,8 @@ const MACRO_WORDING = 'Gallbladder calculus, described in the house style of thi
 // The calculus finding names the macro's pathology, so the report takes the macro's wording.
 const DICTATION = 'Male patient, 58 years. CT abdomen. The liver is normal in size. A 9 mm calculus in the gallbladder. No free fluid.';
 
-const bodyText = async (app: DesktopApp) => (await app.driver.executeScript('return document.body.innerText;')) as string;
+// The rendered text as the page has it (WebDriver's own text leaves out lines cut with an ellipsis).
+const textOf = async (app: DesktopApp, element: WebElement) => (await app.driver.executeScript('return arguments[0].innerText;', element)) as string;
 
 async function typeInto(app: DesktopApp, tag: 'input' | 'textarea', placeholder: string, value: string): Promise<void> {
   const field = await shown(app, `//${tag}[@placeholder=${literal(placeholder)}]`, `the field "${placeholder}"`);
@@ -23,8 +24,8 @@ async function typeInto(app: DesktopApp, tag: 'input' | 'textarea', placeholder:
   await waitFor(`the field "${placeholder}" to hold what was typed`, async () => (await field.getAttribute('value')) === value);
 }
 
-/** Writes a report in the floating panel from the typed dictation. */
-async function reportFromPanel(app: DesktopApp): Promise<string> {
+/** Writes a report in the floating panel from the typed dictation and waits until it is written. */
+async function reportFromPanel(app: DesktopApp): Promise<void> {
   await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
   await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
   const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
@@ -32,12 +33,22 @@ async function reportFromPanel(app: DesktopApp): Promise<string> {
   await bubble.sendKeys(DICTATION);
   await waitFor('the typed dictation', async () => (await bubble.getText()).includes('No free fluid.'));
   await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
-  await waitFor(
-    'the report written in the panel',
-    async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await bodyText(app)).includes('IMPRESSION'),
-    { timeoutMs: 60_000 },
-  );
-  return bodyText(app);
+  await shown(app, "//*[contains(@class, 'qf-dock')][@data-settled='true']", 'the report written in the panel', { timeoutMs: 60_000 });
+}
+
+/** Opens the newest report of the archive in the main window and gives its text. */
+async function newestReportText(app: DesktopApp): Promise<string> {
+  await app.driver.switchTo().window(app.mainHandle);
+  await clickButton(app, 'Reports');
+  await app.waitForText('Reports Archive');
+  await shown(app, '(//table//tbody/tr)[1]', 'the first archive row', { timeoutMs: 20_000 });
+  await (await shown(app, '(//table//tbody/tr)[1]/td[2]', 'the study name of the first row')).click();
+  await app.waitForText('Versions (1)', { timeoutMs: 20_000 });
+  const editor = await shown(app, "//*[@data-slate-editor='true']", 'the report editor');
+  return waitFor('the report text', async () => {
+    const text = await textOf(app, editor);
+    return text.includes('IMPRESSION') ? text : undefined;
+  });
 }
 
 desktopTest('a macro made in the library shapes the report; a physician keeps a study note', async (app) => {
@@ -63,15 +74,27 @@ desktopTest('a macro made in the library shapes the report; a physician keeps a 
   await clickButton(app, 'Save Macro');
   await app.waitForText('Macro created successfully', { timeoutMs: 20_000 });
   const card = await shown(app, "//article[@aria-label='Calculus']", 'the new macro card', { timeoutMs: 20_000 });
-  await waitFor('the card with its study', async () => (await card.getText()).includes('1 study'));
+  await waitFor('the card with its study', async () => (await textOf(app, card)).includes('1 study'));
   await waitFor('the drawer gone', async () => (await app.driver.findElements(By.xpath("//*[@role='dialog']"))).length === 0);
   await app.screenshot('macros-list');
 
-  const report = await reportFromPanel(app);
-  if (!report.includes(MACRO_WORDING)) throw new Error(`the report does not carry the macro's wording:\n${report}`);
-  await app.screenshot('panel-report');
+  // The macro's own page shows it in full, with its study and status.
+  await (await shown(app, "//article[@aria-label='Calculus']//button[@aria-label='View details']", 'the macro page link')).click();
+  await shown(app, "//h2[normalize-space(.)='Calculus']", 'the macro page heading', { timeoutMs: 20_000 });
+  await app.waitForText('Macro Details');
+  await app.waitForText('Abdomen Pelvis Contrast');
+  await app.waitForText(MACRO_WORDING);
+  await app.screenshot('macro-page');
+  await clickButton(app, 'Back');
+  await heading(app, 'Smart Macros');
 
-  await app.driver.switchTo().window(app.mainHandle);
+  await reportFromPanel(app);
+  await app.screenshot('panel-report');
+  const report = await newestReportText(app);
+  if (!report.includes(MACRO_WORDING)) throw new Error(`the report does not carry the macro's wording:\n${report}`);
+  await app.screenshot('report-with-macro');
+
+  await clickButton(app, 'Library');
   await clickButton(app, 'Referring Physicians');
   await heading(app, 'Referring Physicians');
   await app.waitForText('No referring physicians', { timeoutMs: 20_000 });
@@ -87,9 +110,15 @@ desktopTest('a macro made in the library shapes the report; a physician keeps a 
   await app.screenshot('physician-drawer');
   await clickButton(app, 'Save Physician');
   await app.waitForText('Physician created successfully', { timeoutMs: 20_000 });
-  const physician = await shown(app, "//article[@aria-label='Dr. Amara Okafor']", 'the new physician card', { timeoutMs: 20_000 });
-  await waitFor('the card with its note count', async () => /Gastroenterology[\s\S]*1 study note/.test(await physician.getText()));
   await waitFor('the drawer gone', async () => (await app.driver.findElements(By.xpath("//*[@role='dialog']"))).length === 0);
+  const physician = await shown(app, "//article[@aria-label='Dr. Amara Okafor']", 'the new physician card', { timeoutMs: 20_000 });
+  let cardText = '';
+  await waitFor('the card with its sub-specialty and note count', async () => {
+    cardText = await textOf(app, physician);
+    return cardText.includes('Gastroenterology') && cardText.includes('1 study note');
+  }).catch((error: Error) => {
+    throw new Error(`${error.message}; the card reads ${JSON.stringify(cardText)}`);
+  });
   await app.screenshot('physicians-list');
 
   // Opened again, the physician shows the stored note.
