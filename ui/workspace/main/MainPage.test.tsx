@@ -1,5 +1,4 @@
 import { act, render, screen } from '@testing-library/react';
-import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DialogProvider } from '../../core/app/DialogProvider';
 import { NotificationProvider } from '../../core/app/NotificationProvider';
@@ -18,16 +17,13 @@ let floaterAnswer: () => unknown;
 
 const floaterCalls = () => shell.calls.filter((c) => c.cmd === 'open_floater_window');
 
-// The page lives under the router: the macros tab links to each macro's own page.
 function showPage() {
   return render(
-    <MemoryRouter>
-      <NotificationProvider>
-        <DialogProvider>
-          <MainPage />
-        </DialogProvider>
-      </NotificationProvider>
-    </MemoryRouter>,
+    <NotificationProvider>
+      <DialogProvider>
+        <MainPage />
+      </DialogProvider>
+    </NotificationProvider>,
   );
 }
 

@@ -1,5 +1,6 @@
 /** One macro in the grid: pathology, the start of its wording, id, studies and last change. */
 import type { KeyboardEvent, MouseEvent } from 'react';
+import { useInRouterContext, useNavigate } from 'react-router';
 import { Clock, ExternalLink, Layers, Trash2 } from 'lucide-react';
 import type { MacroListItem } from '../../../core/records/types';
 import { formatRelativeTime } from '../../../core/records/time';
@@ -15,7 +16,6 @@ export interface MacroCardProps {
   onOpen(): void;
   onShowStudies(): void;
   onDelete?(): void;
-  onOpenPage?(): void;
 }
 
 /** Keeps a click on a control inside the card from also opening the card. */
@@ -24,7 +24,20 @@ const inside = (action: () => void) => (event: MouseEvent) => {
   action();
 };
 
-export function MacroCard({ macro, own, onOpen, onShowStudies, onDelete, onOpenPage }: MacroCardProps) {
+/** A link to the macro's own page; offered only where the page runs under the router. */
+function MacroPageLink({ id }: { id: number }) {
+  const navigate = useNavigate();
+  return (
+    <Tooltip content="View details">
+      <IconButton label="View details" className="h-8 w-8" onClick={inside(() => void navigate(`/macros/${id}`))}>
+        <ExternalLink size={15} />
+      </IconButton>
+    </Tooltip>
+  );
+}
+
+export function MacroCard({ macro, own, onOpen, onShowStudies, onDelete }: MacroCardProps) {
+  const routed = useInRouterContext();
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.target !== event.currentTarget) return;
     if (event.key === 'Enter' || event.key === ' ') {
@@ -48,13 +61,7 @@ export function MacroCard({ macro, own, onOpen, onShowStudies, onDelete, onOpenP
         <TruncatedText as="h3" text={macro.pathology} className="text-[1rem] font-semibold leading-6" />
         {own && (
           <div className="-mr-2 -mt-1.5 flex shrink-0 opacity-70 transition-opacity group-hover:opacity-100">
-            {onOpenPage && (
-              <Tooltip content="View details">
-                <IconButton label="View details" className="h-8 w-8" onClick={inside(onOpenPage)}>
-                  <ExternalLink size={15} />
-                </IconButton>
-              </Tooltip>
-            )}
+            {routed && <MacroPageLink id={macro.id} />}
             {onDelete && (
               <Tooltip content="Delete macro">
                 <IconButton label="Delete macro" className="h-8 w-8 hover:text-danger" onClick={inside(onDelete)}>

@@ -93,6 +93,13 @@ describe('the macro list', () => {
     expect(screen.queryByRole('navigation', { name: 'Pages' })).not.toBeInTheDocument();
   });
 
+  it("links an own macro to its page without opening the drawer", async () => {
+    show();
+    fireEvent.click(within(await screen.findByRole('button', { name: 'Pneumonia' })).getByRole('button', { name: 'View details' }));
+    await waitFor(() => expect(screen.getByTestId('location')).toHaveTextContent('/macros/2'));
+    expect(screen.queryByText('Edit Macro')).not.toBeInTheDocument();
+  });
+
   it('pages through the store with the pager', async () => {
     listMacros.mockImplementation(async (options) => pageOf([item(options?.page ?? 1, `Macro on page ${options?.page}`, '2026-01-01T00:00:00Z')], 30, options?.page));
     show();

@@ -1,6 +1,5 @@
 /** The "Smart Macros" tab: the user's and the system macros, searchable, with the macro drawer. */
 import { useState } from 'react';
-import { useNavigate } from 'react-router';
 import { AlertCircle, BookText, Plus, Search, SearchX } from 'lucide-react';
 import { useDialog } from '../../../core/app/DialogProvider';
 import { useNotification } from '../../../core/app/NotificationProvider';
@@ -65,7 +64,6 @@ export function MacrosTab() {
   const deactivateMacro = useMacrosStore((s) => s.deactivateMacro);
   const dialogs = useDialog();
   const notify = useNotification();
-  const navigate = useNavigate();
   const [drawer, setDrawer] = useState<DrawerState>({ open: false, mode: { kind: 'create' }, session: 0 });
   const [studiesOf, setStudiesOf] = useState<MacroListItem | null>(null);
   const own = tab === 'mine';
@@ -123,7 +121,6 @@ export function MacrosTab() {
             onOpen={() => openDrawer(own ? { kind: 'edit', id: macro.id } : { kind: 'preview', id: macro.id })}
             onShowStudies={() => setStudiesOf(macro)}
             onDelete={own ? () => void remove(macro) : undefined}
-            onOpenPage={own ? () => void navigate(`/macros/${macro.id}`) : undefined}
           />
         ))}
       </div>
