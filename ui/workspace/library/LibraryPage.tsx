@@ -2,6 +2,8 @@
 import type { ReactNode } from 'react';
 import { useAppStore } from '../../core/app/useAppStore';
 import { Tabs } from '../../core/ui';
+import { MacrosTab } from './macros/MacrosTab';
+import { PhysiciansTab } from './physicians/PhysiciansTab';
 import { TemplateLibrary } from './templates/TemplateLibrary';
 
 export const LIBRARY_SECTIONS = ['library_templates', 'library_macros', 'library_physicians'] as const;
@@ -13,7 +15,10 @@ const TAB_LABELS: Record<(typeof LIBRARY_SECTIONS)[number], string> = {
 };
 
 /** The bodies of the macro and physician tabs. */
-const tabBodies: Record<string, () => ReactNode> = {};
+const tabBodies: Record<string, () => ReactNode> = {
+  library_macros: () => <MacrosTab />,
+  library_physicians: () => <PhysiciansTab />,
+};
 
 export function LibraryPage({ section }: { section: string }) {
   const setSection = useAppStore((s) => s.setCurrentSection);
