@@ -5,7 +5,7 @@
  */
 import { apiClient } from '../../core/api';
 import { Channel, invoke } from '../../core/host';
-import { dispatchFor } from './streamEvents';
+import { dispatchFor, type Dispatch } from './streamEvents';
 import type { StreamCallbacks, StreamEnding } from './types';
 
 /** How often the inactivity watchdog looks. */
@@ -18,9 +18,38 @@ export const ENDED_UNEXPECTEDLY = 'Stream ended unexpectedly';
 /** For a failed request whose error carries no text. */
 export const REQUEST_FAILED = 'Stream request failed';
 
+/**
+ * What makes one family of streams: how a message is dispatched and the log lines it writes.
+ * The report streams and the QC edit stream share the runner and differ only here.
+ */
+export interface StreamProtocol<C extends { onError: (message: string) => void }> {
+  dispatch: (message: unknown) => Dispatch<C>;
+  logs: {
+    /** Followed by the path. */
+    timedOut: string;
+    /** Followed by the path. */
+    endedEarly: string;
+    /** Followed by the message and the error. */
+    handlerFailed: string;
+    /** Followed by the problem and the message. */
+    malformed: string;
+  };
+}
+
+/** The report generation and regeneration streams. */
+export const REPORT_STREAM: StreamProtocol<StreamCallbacks> = {
+  dispatch: dispatchFor,
+  logs: {
+    timedOut: '[SSE] Stream timed out (no events for 4min) for',
+    endedEarly: '[SSE] Stream ended without done event for',
+    handlerFailed: 'Failed to handle SSE event:',
+    malformed: '[SSE] Ignoring malformed event:',
+  },
+};
+
 /** Runs a callback so that neither a throw nor a rejection reaches the stream. */
-function guarded(run: () => unknown, message: unknown): void {
-  const report = (error: unknown) => console.error('Failed to handle SSE event:', message, error);
+function guarded(run: () => unknown, message: unknown, logLine: string): void {
+  const report = (error: unknown) => console.error(logLine, message, error);
   try {
     const result = run();
     if (result && typeof (result as PromiseLike<unknown>).then === 'function') {
@@ -42,7 +71,13 @@ function errorText(error: unknown): string {
  * its events to `callbacks`. Resolves with how the stream ended; rejects only when the request
  * itself failed, after `onError` has been told.
  */
-export function runStream(path: string, body: unknown, callbacks: StreamCallbacks): Promise<StreamEnding> {
+export function runStream<C extends { onError: (message: string) => void } = StreamCallbacks>(
+  path: string,
+  body: unknown,
+  callbacks: C,
+  protocol: StreamProtocol<C> = REPORT_STREAM as unknown as StreamProtocol<C>,
+): Promise<StreamEnding> {
+  const { dispatch: dispatchMessage, logs } = protocol;
   return new Promise<StreamEnding>((resolve, reject) => {
     let finished = false;
     let lastMessageAt = Date.now();
@@ -54,8 +89,8 @@ export function runStream(path: string, body: unknown, callbacks: StreamCallback
       }
       if (Date.now() - lastMessageAt > SILENCE_LIMIT_MS) {
         finish();
-        console.warn('[SSE] Stream timed out (no events for 4min) for', path);
-        guarded(() => callbacks.onError(TIMED_OUT), null);
+        console.warn(logs.timedOut, path);
+        guarded(() => callbacks.onError(TIMED_OUT), null, logs.handlerFailed);
         resolve('timeout');
       }
     }, WATCHDOG_TICK_MS);
@@ -70,19 +105,19 @@ export function runStream(path: string, body: unknown, callbacks: StreamCallback
     const channel = new Channel<unknown>((message) => {
       if (finished) return;
       lastMessageAt = Date.now();
-      const dispatch = dispatchFor(message);
+      const dispatch = dispatchMessage(message);
       switch (dispatch.kind) {
         case 'skip':
           return;
         case 'malformed':
-          console.warn('[SSE] Ignoring malformed event:', dispatch.problem, message);
+          console.warn(logs.malformed, dispatch.problem, message);
           return;
         case 'call':
-          guarded(() => dispatch.run(callbacks), message);
+          guarded(() => dispatch.run(callbacks), message, logs.handlerFailed);
           return;
         case 'end':
           finish();
-          guarded(() => dispatch.run(callbacks), message);
+          guarded(() => dispatch.run(callbacks), message, logs.handlerFailed);
           resolve(dispatch.ending);
       }
     });
@@ -101,15 +136,15 @@ export function runStream(path: string, body: unknown, callbacks: StreamCallback
       () => {
         if (finished) return;
         finish();
-        console.warn('[SSE] Stream ended without done event for', path);
-        guarded(() => callbacks.onError(ENDED_UNEXPECTEDLY), null);
+        console.warn(logs.endedEarly, path);
+        guarded(() => callbacks.onError(ENDED_UNEXPECTEDLY), null, logs.handlerFailed);
         resolve('ended');
       },
       (error: unknown) => {
         // A stream that already ended has nothing more to report.
         if (finished) return;
         finish();
-        guarded(() => callbacks.onError(errorText(error)), null);
+        guarded(() => callbacks.onError(errorText(error)), null, logs.handlerFailed);
         reject(error);
       },
     );

@@ -17,11 +17,11 @@ import {
 } from './types';
 
 /** What one message asks for. */
-export type Dispatch =
+export type Dispatch<C = StreamCallbacks> =
   /** A callback to run; the stream goes on. */
-  | { kind: 'call'; run: (callbacks: StreamCallbacks) => unknown }
+  | { kind: 'call'; run: (callbacks: C) => unknown }
   /** A callback to run, after which the stream is over. */
-  | { kind: 'end'; ending: 'done' | 'interrupt' | 'error'; run: (callbacks: StreamCallbacks) => unknown }
+  | { kind: 'end'; ending: 'done' | 'interrupt' | 'error'; run: (callbacks: C) => unknown }
   /** Nothing to do: an event type the UI does not use, or an optional callback not given. */
   | { kind: 'skip' }
   /** A message that breaks the event rules; `problem` says which. */
