@@ -2,12 +2,11 @@
  * The QC review page: patient info, the radiologist's report and the corrections on the left; the
  * edited report, section by section with its cumulative difference, on the right.
  */
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { StoreApi } from 'zustand';
 import { FilePlus2, History, Mic, Sparkles, Square, X } from 'lucide-react';
 import { useAuthStore } from '../../core/auth/useAuthStore';
-import { invoke, isDesktopShell } from '../../core/host';
 import { Button, Field, IconButton, Input, Select, Tooltip, cn, controlClass } from '../../core/ui';
 import { getSpeechEngine, useDictationBinding } from '../../dictation/engine';
 import { createPushToTalkToggle } from '../../dictation/shortcuts/pushToTalk';
@@ -18,11 +17,9 @@ import { createQcReviewStore, useQcReview, type QcReviewStore } from './review/q
 import { ageError, EMPTY_PATIENT_FORM, patientInfoOf, type PatientForm } from './reviewPage/patientForm';
 import { QcResultArea } from './reviewPage/QcResultArea';
 import { writeClipboardText } from './clipboardText';
+import { useQcFloaterAutoOpen } from './useQcFloaterAutoOpen';
 
 installVendorSpeechEngine();
-
-/** How long after the page shows the floating panel is asked for. */
-export const QC_FLOATER_AUTO_OPEN_MS = 500;
 
 const BUSY = new Set(['parsing', 'editing', 'saving']);
 const NONE = 'none';
@@ -85,14 +82,7 @@ export default function QcReviewPage({ store: given, service = qcReviewService, 
     [store, userId, engine],
   );
 
-  // The floating panel is at hand on every QC page (the desktop program only).
-  useEffect(() => {
-    if (!isDesktopShell()) return;
-    const timer = setTimeout(() => {
-      invoke('open_floater_window', { expand: false }).catch((error: unknown) => console.error('Failed to auto-open QC floater:', error));
-    }, QC_FLOATER_AUTO_OPEN_MS);
-    return () => clearTimeout(timer);
-  }, []);
+  useQcFloaterAutoOpen();
 
   const busy = BUSY.has(review.status);
   const recording = binding.isRecording;

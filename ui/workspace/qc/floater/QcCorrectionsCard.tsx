@@ -15,6 +15,8 @@ export interface QcCorrectionsCardProps {
   busy: boolean;
   saved: boolean;
   hasSource: boolean;
+  /** The pasted report, so the reviewer sees which report the corrections are for. */
+  source: string;
   hasResult: boolean;
   correction: string;
   interim: string;
@@ -110,6 +112,12 @@ export function QcCorrectionsCard(props: QcCorrectionsCardProps) {
           placeholder={expandedPlaceholder(recording, props.hasSource)}
           onChange={(event) => props.onCorrectionChange(event.target.value)}
         />
+        {props.hasSource && (
+          <div className="qc-card-source" title={props.source}>
+            <FileText size={13} />
+            <span className="qc-card-source-text">{props.source.replace(/\s+/g, ' ').trim()}</span>
+          </div>
+        )}
       </div>
       <button type="button" className="qc-strip" aria-label="Collapse" title="Collapse" onClick={props.onMinimize}>
         {STRIP.map((color, i) => (

@@ -267,6 +267,7 @@ export default function QcFloaterPage({ userId, service = qcReviewService, clipb
         busy={busy}
         saved={Boolean(review.savedReviewId)}
         hasSource={hasSource}
+        source={review.sourceReport}
         hasResult={review.editedResult !== null}
         correction={review.correction}
         interim={binding.interimTranscript}
