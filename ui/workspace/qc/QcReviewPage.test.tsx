@@ -45,6 +45,7 @@ function fakeService(saveFails = false) {
 }
 
 let shell: MockShell | null = null;
+let vendor: FakeVendorSession;
 let backend: ReturnType<typeof fakeService>;
 const copied: string[] = [];
 
@@ -80,7 +81,8 @@ async function runEdit() {
 beforeEach(() => {
   copied.length = 0;
   backend = fakeService();
-  configureSpeechEngine({ createVendorSession: () => new FakeVendorSession() });
+  vendor = new FakeVendorSession();
+  configureSpeechEngine({ createVendorSession: () => vendor });
   useAuthStore.setState({ user: { id: 'qc-1', name: 'Rhea Kapoor', email: 'rhea@example.test', role: 'qc_reviewer' } as never, isAuthenticated: true });
 });
 
@@ -170,6 +172,22 @@ describe('the QC review page', () => {
     expect(screen.getByText('Edited report')).toBeInTheDocument();
     expect(screen.getByRole('textbox', { name: 'Source report' })).toHaveValue(PASTE);
     expect(screen.getAllByText(/Backend unavailable/).length).toBeGreaterThan(0);
+  });
+
+  it('dictation continues the typed correction, and Generate ends the recording first', async () => {
+    showPage();
+    fireEvent.change(screen.getByRole('textbox', { name: 'Source report' }), { target: { value: PASTE } });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Correction' }), { target: { value: 'change 6 mm to 8 mm ' } });
+    fireEvent.click(await screen.findByRole('button', { name: 'Record' }));
+    await screen.findByRole('button', { name: 'Stop' });
+    expect(screen.getByRole('textbox', { name: 'Correction' })).toHaveAttribute('readonly');
+    act(() => vendor.final('in findings'));
+    await waitFor(() => expect(screen.getByRole('textbox', { name: 'Correction' })).toHaveValue('change 6 mm to 8 mm in findings '));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Generate edits' }));
+    await waitFor(() => expect(backend.streams).toHaveLength(1));
+    expect(vendor.calls).toContain('stopRecording');
+    expect(backend.streams[0].request.correction).toBe('change 6 mm to 8 mm in findings');
   });
 
   it('goes to the history', async () => {

@@ -107,6 +107,12 @@ export default function QcReviewPage({ store: given, service = qcReviewService, 
     setAgeTouched(false);
   };
 
+  // A recording still running ends first, so that its last words are part of the correction.
+  const generate = async () => {
+    if (bindingRef.current.isRecording) await bindingRef.current.stopRecording();
+    await store.getState().startEdit(patientInfoOf(form));
+  };
+
   const correctionShown =
     recording && binding.interimTranscript.trim() !== ''
       ? `${review.correction}${review.correction && !/\s$/.test(review.correction) ? ' ' : ''}${binding.interimTranscript}`
@@ -256,7 +262,7 @@ export default function QcReviewPage({ store: given, service = qcReviewService, 
         </section>
 
         <div className="flex flex-col gap-2">
-          <Button disabled={!canGenerate} onClick={() => void store.getState().startEdit(patientInfoOf(form))}>
+          <Button disabled={!canGenerate} onClick={() => void generate()}>
             <Sparkles size={16} />
             {review.status === 'editing' ? 'Editing…' : 'Generate edits'}
           </Button>
