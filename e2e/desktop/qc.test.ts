@@ -10,7 +10,7 @@ import { By, Key } from 'selenium-webdriver';
 import { signInNewQcReviewer } from '../support/accounts.ts';
 import { DesktopApp } from '../support/desktop.ts';
 import { desktopTest, useDevstack } from '../support/flow.ts';
-import { at, byText, clickButton, heading, shown } from '../support/page.ts';
+import { at, byText, clickButton, fill, heading, shown } from '../support/page.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
 import { offerClipboard, pressKeys } from '../support/x11.ts';
@@ -148,6 +148,8 @@ desktopTest('a QC review in the main window: paste, type a correction, generate,
   await signInNewQcReviewer(app, devstack(), 'Omar Siddiqui');
   await (await shown(app, byText('button', 'QC Review'), 'the QC Review entry')).click();
   await at(app, '/qc-review');
+  await fill(app, '58', '61');
+  await fill(app, 'CT Chest Plain', 'CT Chest');
   const source = await shown(app, "//textarea[@aria-label='Source report']", 'the source report');
   // The driver types a line break as the Enter key.
   await source.sendKeys(REPORT.split('\n').join(Key.ENTER));
@@ -169,5 +171,7 @@ desktopTest('a QC review in the main window: paste, type a correction, generate,
   await app.waitForText('1 review saved', { timeoutMs: 20_000 });
   // The rejection is counted with the saved review.
   await shown(app, "//table//tbody/tr[1]/td[last()][normalize-space(.)='1']", 'one rejected section in the history');
+  // The patient info went with the save.
+  await shown(app, "//table//tbody/tr[1][contains(., '61y')][contains(., 'CT Chest')]", 'the patient in the history');
   await app.screenshot('history');
 });
