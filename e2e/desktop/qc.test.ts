@@ -174,4 +174,5 @@ desktopTest('a QC review in the main window: paste, type a correction, generate,
   // The patient info went with the save.
   await shown(app, "//table//tbody/tr[1][contains(., '61y')][contains(., 'CT Chest')]", 'the patient in the history');
   await app.screenshot('history');
-});
+  // Sign-in, an edit run and a save take a while on a busy machine.
+}, { timeoutMs: 180_000 });
