@@ -138,9 +138,17 @@ test('a QC review from the floating panel: paste, dictate, generate, autosave, h
     await launched?.recordFailure(error);
     throw error;
   } finally {
-    await clipboard?.stop();
-    await launched?.close();
-    await speech.stop();
+    // Every step of the teardown runs even when one fails: a speech service left running would
+    // keep this file's test process alive.
+    const failures: unknown[] = [];
+    for (const step of [() => clipboard?.stop(), () => launched?.close(), () => speech.stop()]) {
+      try {
+        await step();
+      } catch (error) {
+        failures.push(error);
+      }
+    }
+    if (failures.length > 0) throw failures[0];
   }
 });
 
