@@ -1,6 +1,10 @@
 // The X server the program runs on, seen from outside the program: global key presses through
 // xdotool (as a user's keyboard would send them) and window geometry through xwininfo.
-import { run } from './processes.ts';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { endProcess, run, startProcess } from './processes.ts';
+import { waitFor } from './wait.ts';
 
 async function tool(command: string, args: string[]): Promise<string> {
   const result = await run(command, args);
@@ -90,4 +94,27 @@ export async function focusWindow(id: number): Promise<void> {
 /** What the X clipboard holds in the given format ("text/html", "UTF8_STRING"). */
 export async function clipboardAs(target: string): Promise<string> {
   return tool('xclip', ['-selection', 'clipboard', '-o', '-t', target]);
+}
+
+/**
+ * Puts `text` on the X clipboard as another application would: xclip, kept in the foreground,
+ * owns the selection and serves it until the returned stop ends it (by its process id) or another
+ * client takes the clipboard.
+ */
+export async function offerClipboard(text: string, logPath: string): Promise<{ stop(): Promise<void> }> {
+  const dir = mkdtempSync(join(tmpdir(), 'qf-e2e-clipboard-'));
+  const file = join(dir, 'clipboard.txt');
+  writeFileSync(file, text);
+  const owner = startProcess('xclip', ['-selection', 'clipboard', '-quiet', '-i', file], { logPath });
+  const stop = async () => {
+    await endProcess(owner.pid);
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    await waitFor('the clipboard to hold the text', async () => (await clipboardAs('UTF8_STRING').catch(() => '')) === text);
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { stop };
 }

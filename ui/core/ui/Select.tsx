@@ -17,12 +17,13 @@ export interface SelectProps {
   invalid?: boolean;
   describedBy?: string;
   onBlur?(): void;
+  disabled?: boolean;
 }
 
 /** A styled single-choice list over Radix Select (keyboard and screen-reader ready). */
-export function Select({ id, value, onValueChange, options, placeholder, invalid, describedBy, onBlur }: SelectProps) {
+export function Select({ id, value, onValueChange, options, placeholder, invalid, describedBy, onBlur, disabled }: SelectProps) {
   return (
-    <RadixSelect.Root value={value || undefined} onValueChange={onValueChange}>
+    <RadixSelect.Root value={value || undefined} onValueChange={onValueChange} disabled={disabled}>
       <RadixSelect.Trigger
         id={id}
         aria-invalid={invalid || undefined}

@@ -11,6 +11,8 @@ export interface CollapsedPillProps {
   canCopy: boolean;
   copied: boolean;
   showPaused: boolean;
+  /** Fixed bar heights (px) to show while recording instead of the live level meter. */
+  recordingBars?: readonly number[];
   onPointerDown(event: React.PointerEvent): void;
   onClick(): void;
   onMaximize(): void;
@@ -56,7 +58,11 @@ export function CollapsedPill(props: CollapsedPillProps) {
     content = (
       <span className="qf-pill-row">
         <span className="qf-rec-dot" aria-hidden />
-        <LiveWaveform bars={8} maxHeight={18} />
+        {props.recordingBars ? (
+          <Waveform levels={props.recordingBars.map((height) => height / 18)} maxHeight={18} />
+        ) : (
+          <LiveWaveform bars={8} maxHeight={18} />
+        )}
         <span className="qf-pill-label">Listening</span>
       </span>
     );

@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import FloaterRoute from './FloaterRoute';
@@ -29,10 +29,13 @@ describe('floating panel page', () => {
     expect(await screen.findByText('Ready', {}, { timeout: 15_000 })).toBeInTheDocument();
     expect(screen.getByText('Click to dictate · no enrollment')).toBeInTheDocument();
 
+    // A QC reviewer gets the QC panel in place of the radiologist's.
     await otherWindowWrites(stored('qc_reviewer'));
-    expect(await screen.findByText('QC floating panel')).toBeInTheDocument();
+    await waitFor(() => expect(container.querySelector('.qc-floater')).not.toBeNull(), { timeout: 15_000 });
+    expect(screen.getByText('Ready')).toBeInTheDocument();
 
     await otherWindowWrites(stored(null));
     expect(container).toBeEmptyDOMElement();
-  });
+    // Both panels are loaded on first use, which takes a while in a cold test run.
+  }, 40_000);
 });
