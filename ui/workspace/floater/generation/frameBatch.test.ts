@@ -40,32 +40,32 @@ function recorder() {
 }
 
 describe('frameBatch', () => {
-  it('holds a burst of messages until the next frame and applies them in order, asking for one frame', () => {
+  it('applies a message that comes while quiet at once, holds the rest of its burst until the next frame, in order', () => {
     const frames = manualFrames();
     const { calls, callbacks } = recorder();
     const batch = frameBatch(callbacks, frames.schedule);
     batch.callbacks.onReportId(7);
     batch.callbacks.onObservationLine?.({ content: 'one' });
     batch.callbacks.onObservationLine?.({ content: 'two' });
-    expect(calls).toEqual([]);
+    expect(calls).toEqual(['id 7']);
     expect(frames.schedule).toHaveBeenCalledTimes(1);
     frames.frame();
     expect(calls).toEqual(['id 7', 'line one', 'line two']);
-    // The next burst asks for a frame of its own.
+    // After the frame the page is quiet again: the next message is applied at once.
     batch.callbacks.onDone({});
-    expect(frames.schedule).toHaveBeenCalledTimes(2);
-    frames.frame();
     expect(calls).toEqual(['id 7', 'line one', 'line two', 'done']);
+    expect(frames.schedule).toHaveBeenCalledTimes(2);
   });
 
   it('applies what is held at once on flush, and the cancelled frame then finds nothing', () => {
     const frames = manualFrames();
     const { calls, callbacks } = recorder();
     const batch = frameBatch(callbacks, frames.schedule);
+    batch.callbacks.onReportId(1);
     batch.callbacks.onNodeComplete('extractor', {});
     batch.callbacks.onDone({});
     batch.flush();
-    expect(calls).toEqual(['node extractor', 'done']);
+    expect(calls).toEqual(['id 1', 'node extractor', 'done']);
     expect(frames.waiting).toBe(0);
   });
 
@@ -77,10 +77,11 @@ describe('frameBatch', () => {
       throw new Error('boom');
     };
     const batch = frameBatch(callbacks, frames.schedule);
+    batch.callbacks.onReportId(1);
     batch.callbacks.onNodeComplete('extractor', {});
     batch.callbacks.onDone({});
     frames.frame();
-    expect(calls).toEqual(['done']);
+    expect(calls).toEqual(['id 1', 'done']);
     expect(error).toHaveBeenCalledWith('Failed to handle SSE event:', expect.any(Error));
     error.mockRestore();
   });
@@ -90,11 +91,12 @@ describe('frameBatch', () => {
     const { calls, callbacks } = recorder();
     const batch = frameBatch(callbacks, frames.schedule);
     batch.callbacks.onReportId(1);
+    batch.callbacks.onReportId(2);
     batch.dispose();
     frames.frame();
-    batch.callbacks.onReportId(2);
+    batch.callbacks.onReportId(3);
     batch.flush();
-    expect(calls).toEqual([]);
+    expect(calls).toEqual(['id 1']);
   });
 
   it('gives the stream only the callbacks the target has', () => {
@@ -139,7 +141,7 @@ describe('a generation whose stream arrives in one burst', () => {
     return { scheduleFrame: frames.schedule };
   });
 
-  it('leaves the page state alone until the next frame, then applies the whole burst in order', async () => {
+  it('applies the first message at once and the rest of the burst at the next frame, in order', async () => {
     const h = harness();
     h.set({ transcript: 'CT head, no bleed' });
     const generating = h.generation.generate();
@@ -147,12 +149,15 @@ describe('a generation whose stream arrives in one burst', () => {
     const stream = h.reports.last('generateReportStream');
     const notified = vi.fn();
     const unsubscribe = useFloaterStore.subscribe(notified);
+    // The first message finds the page quiet; the rest of the burst waits for the frame.
     stream.send('report_id', { report_id: 5 });
+    expect(h.state().currentReport?.report_id).toBe(5);
     stream.node('extractor', { patient_metadata: { age: 40, gender: 'male' }, template: { mod_study_name: 'CT Head' } });
     stream.send('report_shell', { prose: 'CT HEAD' });
     for (const content of ['No bleed.', 'No mass.', 'Normal ventricles.']) stream.send('observation_line', { content });
-    expect(notified).not.toHaveBeenCalled();
-    expect(h.state().currentReport?.report_id).toBe(0);
+    expect(notified).toHaveBeenCalledTimes(1);
+    expect(h.state().currentReport?.template).toBeUndefined();
+    expect(h.state().reportText).toBe('');
 
     frames.frame();
     unsubscribe();

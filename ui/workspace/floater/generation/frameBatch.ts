@@ -1,9 +1,10 @@
 /**
- * Stream messages applied once per display frame. The shell hands a stream over message by
- * message, and an unpaced stream delivers hundreds of them back to back: applied one by one, each
- * would change the page state and draw the page again before the web view could show a single
- * frame. Held until the next frame, a whole burst changes the state in one go and the page draws
- * once for it, in the order the messages came.
+ * Stream messages applied at most once per display frame. The shell hands a stream over message
+ * by message, and an unpaced stream delivers hundreds of them back to back: applied one by one,
+ * each would change the page state and draw the page again before the web view could show a
+ * single frame. A message that comes while the page is quiet is applied at once (a paced stream
+ * shows each of its steps without delay); the ones that follow it before the next frame are held
+ * and applied together at that frame, in the order they came, so a burst draws the page once.
  */
 import type { StreamCallbacks } from '../../../services/report';
 
@@ -41,7 +42,7 @@ export const immediately: FrameScheduler = (run) => {
 };
 
 export interface FrameBatch {
-  /** The callbacks to give the stream: each call is held until the next frame. */
+  /** The callbacks to give the stream: applied at once, or with the rest of their burst at the next frame. */
   callbacks: StreamCallbacks;
   /** Applies every held call now, in order (the stream has ended, or its result is needed). */
   flush(): void;
@@ -64,12 +65,11 @@ function guarded(run: () => unknown): void {
 
 export function frameBatch(target: StreamCallbacks, schedule: FrameScheduler): FrameBatch {
   let held: (() => unknown)[] = [];
-  let cancel: (() => void) | null = null;
+  /** Set from a message applied at once until the next frame: what comes meanwhile is held. */
+  let cancelFrame: (() => void) | null = null;
   let disposed = false;
 
-  function flush(): void {
-    cancel?.();
-    cancel = null;
+  function applyHeld(): void {
     // Calls made while the burst is applied (none are expected) join the end of this one.
     while (held.length > 0) {
       const run = held;
@@ -78,26 +78,38 @@ export function frameBatch(target: StreamCallbacks, schedule: FrameScheduler): F
     }
   }
 
-  function hold(call: () => unknown): void {
-    if (disposed) return;
-    held.push(call);
-    if (cancel === null) {
-      let ranAlready = false;
-      const cancelFrame = schedule(() => {
-        ranAlready = true;
-        cancel = null;
-        flush();
-      });
-      // A scheduler that ran at once has nothing left to cancel.
-      if (!ranAlready) cancel = cancelFrame;
-    }
+  function frame(): void {
+    cancelFrame = null;
+    applyHeld();
   }
 
-  // Every callback the stream may call is held with its arguments; ones the target lacks stay absent.
+  function flush(): void {
+    cancelFrame?.();
+    cancelFrame = null;
+    applyHeld();
+  }
+
+  function take(call: () => unknown): void {
+    if (disposed) return;
+    if (cancelFrame !== null) {
+      held.push(call);
+      return;
+    }
+    let ranAlready = false;
+    const cancel = schedule(() => {
+      ranAlready = true;
+      frame();
+    });
+    // A scheduler that ran at once has no frame left to wait for.
+    if (!ranAlready) cancelFrame = cancel;
+    guarded(call);
+  }
+
+  // Every callback the stream may call goes through `take` with its arguments; ones the target lacks stay absent.
   const callbacks = {} as Record<string, unknown>;
   for (const [name, callback] of Object.entries(target)) {
     if (typeof callback !== 'function') continue;
-    callbacks[name] = (...args: unknown[]) => hold(() => (callback as (...a: unknown[]) => unknown).apply(target, args));
+    callbacks[name] = (...args: unknown[]) => take(() => (callback as (...a: unknown[]) => unknown).apply(target, args));
   }
 
   return {
@@ -105,8 +117,8 @@ export function frameBatch(target: StreamCallbacks, schedule: FrameScheduler): F
     flush,
     dispose() {
       disposed = true;
-      cancel?.();
-      cancel = null;
+      cancelFrame?.();
+      cancelFrame = null;
       held = [];
     },
   };
