@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StreamCallbacks } from '../../../services/report';
-import { FRAME_FALLBACK_MS, frameBatch, nextFrame, type FrameScheduler } from './frameBatch';
+import { FRAME_FALLBACK_MS, FRAME_OVERDUE_MS, frameBatch, nextFrame, type FrameScheduler } from './frameBatch';
 import { useFloaterStore } from '../floaterState';
 import { harnessPerTest } from './testHarness';
 
@@ -55,6 +55,23 @@ describe('frameBatch', () => {
     batch.callbacks.onDone({});
     expect(calls).toEqual(['id 7', 'line one', 'line two', 'done']);
     expect(frames.schedule).toHaveBeenCalledTimes(2);
+  });
+
+  it('takes a frame that is overdue as passed: what was held and the new message are applied, and a new wait begins', () => {
+    const frames = manualFrames();
+    const { calls, callbacks } = recorder();
+    let clock = 0;
+    const batch = frameBatch(callbacks, frames.schedule, () => clock);
+    batch.callbacks.onReportId(1);
+    clock = FRAME_OVERDUE_MS - 1;
+    batch.callbacks.onObservationLine?.({ content: 'held' });
+    expect(calls).toEqual(['id 1']);
+    clock = FRAME_OVERDUE_MS + 20;
+    batch.callbacks.onObservationLine?.({ content: 'after a busy stretch' });
+    batch.callbacks.onObservationLine?.({ content: 'same burst' });
+    expect(calls).toEqual(['id 1', 'line held', 'line after a busy stretch']);
+    frames.frame();
+    expect(calls).toEqual(['id 1', 'line held', 'line after a busy stretch', 'line same burst']);
   });
 
   it('applies what is held at once on flush, and the cancelled frame then finds nothing', () => {

@@ -35,6 +35,13 @@ export const nextFrame: FrameScheduler = (run) => {
   };
 };
 
+/**
+ * A frame that has not come this long after a message opened the wait is taken as passed: the
+ * page was busy, and the messages that queued up meanwhile are applied as they are handed over
+ * (the first of them with those held before it), as they would be after a frame.
+ */
+export const FRAME_OVERDUE_MS = 50;
+
 /** Applies each message at once (tests of the controller's logic, and pages with no frames). */
 export const immediately: FrameScheduler = (run) => {
   run();
@@ -63,10 +70,15 @@ function guarded(run: () => unknown): void {
   }
 }
 
-export function frameBatch(target: StreamCallbacks, schedule: FrameScheduler): FrameBatch {
+export function frameBatch(
+  target: StreamCallbacks,
+  schedule: FrameScheduler,
+  now: () => number = () => performance.now(),
+): FrameBatch {
   let held: (() => unknown)[] = [];
   /** Set from a message applied at once until the next frame: what comes meanwhile is held. */
   let cancelFrame: (() => void) | null = null;
+  let waitingSince = 0;
   let disposed = false;
 
   function applyHeld(): void {
@@ -92,9 +104,13 @@ export function frameBatch(target: StreamCallbacks, schedule: FrameScheduler): F
   function take(call: () => unknown): void {
     if (disposed) return;
     if (cancelFrame !== null) {
-      held.push(call);
-      return;
+      if (now() - waitingSince < FRAME_OVERDUE_MS) {
+        held.push(call);
+        return;
+      }
+      flush();
     }
+    waitingSince = now();
     let ranAlready = false;
     const cancel = schedule(() => {
       ranAlready = true;
