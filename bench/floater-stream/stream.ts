@@ -34,9 +34,20 @@ export function longDictation(sentences: number): string {
 
 // The page's recorder: every animation frame's start time and duration, and the frames at which
 // the report's text changed (read only on frames after a DOM mutation). The bridge's deliver
-// function is wrapped to note the first stream message and the one that ends it ("done").
+// function is wrapped to note the first stream message and the one that ends it ("done"), and the
+// time the page spent handling each message. A timer that asks to run every 10 ms notes how late
+// it ran: a late timer means the page's main thread was busy, an idle thread with few frames means
+// the web view did not ask for them.
 const INSTALL_RECORDER = `
-  const bench = (window.__qfBench = { frames: [], changes: [], firstMessage: null, done: null, messages: 0, types: {}, running: true });
+  const bench = (window.__qfBench = { frames: [], changes: [], firstMessage: null, done: null, messages: 0, types: {}, running: true, handling: [], late: [] });
+  let due = performance.now() + 10;
+  const probe = () => {
+    const now = performance.now();
+    if (bench.running) bench.late.push([now, Math.max(0, now - due)]);
+    due = now + 10;
+    setTimeout(probe, 10);
+  };
+  setTimeout(probe, 10);
   const reportText = () => { const e = document.querySelector('.qf-report-scroll'); return e ? e.textContent : ''; };
   let dirty = true, lastText = null, last = null;
   new MutationObserver(() => { dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
@@ -66,7 +77,9 @@ const INSTALL_RECORDER = `
       bench.types[type] = (bench.types[type] || 0) + 1;
       if (bench.done === null && (type === 'done' || /"(event|type)" *: *"done"/.test(text))) bench.done = now;
     }
+    const started = performance.now();
     deliver(message);
+    if (message && message.kind === 'channel') bench.handling.push(performance.now() - started);
   };
   return true;`;
 
@@ -77,6 +90,10 @@ interface Recorded {
   done: number | null;
   messages: number;
   types: Record<string, number>;
+  /** Milliseconds the page spent in each stream message's delivery. */
+  handling: number[];
+  /** [time, how late the 10 ms timer ran]. */
+  late: [number, number][];
 }
 
 const recorded = (app: DesktopApp) => app.driver.executeScript('return window.__qfBench;') as Promise<Recorded>;
@@ -139,6 +156,8 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     const report = (await app.driver.executeScript('const e = document.querySelector(".qf-report-scroll"); return e ? e.innerText : "";')) as string;
     const words = report.split(/\s+/).filter((w) => w !== '').length;
     const lines = (await app.driver.executeScript('return document.querySelectorAll(".report-body-line").length;')) as number;
+    const { late, handling } = await recorded(app);
+    const lateness = (from: number, to: number) => late.filter(([at]) => at >= from && at <= to).map(([, by]) => by);
     const longFrames = (values: number[]) => values.filter((d) => d > 16).length;
     const missed = (values: number[]) => values.filter((d) => d > 25).length;
 
@@ -147,6 +166,9 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     console.log(`  first message → done ${ms(done - first)}; first message → final text drawn ${ms(stretchMs)}`);
     console.log(`  streaming: ${streaming.length} frames; durations ${spread(streaming)}; ${longFrames(streaming)} frames > 16 ms (${spread(streaming.filter((d) => d > 16))}); ${missed(streaming)} frames > 25 ms (a display refresh missed)`);
     console.log(`  idle (same length): ${idle.length} frames; durations ${spread(idle)}; ${longFrames(idle)} frames > 16 ms; ${missed(idle)} frames > 25 ms`);
+    const handled = handling.reduce((sum, d) => sum + d, 0);
+    console.log(`  break-down: page time in stream message delivery ${ms(handled)} in all, longest ${ms(Math.max(0, ...handling))}`);
+    console.log(`  break-down: 10 ms timer lateness (main thread busy) streaming ${spread(lateness(first, finalDrawn))}; idle ${spread(lateness(idleFrom, idleTo))}`);
     console.log(`  p95 frame streaming / idle: ${ratio(percentile(streaming, 95), percentile(idle, 95))}   (goal: p95 frame ≤ 16 ms while streaming)`);
     console.log(`  done → final text drawn: ${ms(finalDrawn - done)}   (goal: ≤ 100 ms)`);
   } catch (error) {

@@ -37,9 +37,19 @@ const WATCH = `
 // One tap through the page's own event path: the shell emits it back to every page.
 const EMIT_TAP = `window.webkit.messageHandlers.qf.postMessage(JSON.stringify({ cmd: 'core:event|emit', args: { event: 'floater-option-tap', payload: null } }));`;
 
+/** This process's clock minus the system's monotonic clock (the shell's `g_get_monotonic_time`). */
+const monotonicOffset = () => performance.now() - Number(process.hrtime.bigint()) / 1e6;
+
 interface KeyWatch {
   /** Our monotonic time of each Alt release the watched window received. */
   releases: number[];
+  /**
+   * The X server's time of each Alt release made while Alt was down (its state holds Mod1), on
+   * this process's clock. xdotool's XTEST taps also bring the window a KeyRelease with the next
+   * press's time and no Mod1, before that press: `releases` counts those too, so its second entry
+   * after a double tap is the first tap's own release. These are the real releases only.
+   */
+  realReleases: number[];
   stop(): Promise<void>;
 }
 
@@ -47,8 +57,11 @@ interface KeyWatch {
 function watchAltReleases(id: number): KeyWatch {
   const child = spawn('stdbuf', ['-oL', 'xev', '-id', String(id), '-event', 'keyboard'], { stdio: ['ignore', 'pipe', 'ignore'] });
   const releases: number[] = [];
+  const realReleases: number[] = [];
   let pending = '';
   let releaseAt: number | null = null;
+  // The release being read: its server time, then whether its state holds Mod1 (0x8).
+  let release: { time: number | null; mod1: boolean } | null = null;
   child.stdout.on('data', (chunk: Buffer) => {
     const at = performance.now();
     pending += chunk.toString();
@@ -56,15 +69,28 @@ function watchAltReleases(id: number): KeyWatch {
     pending = lines.pop() ?? '';
     for (const line of lines) {
       // An event is a block of lines: its kind first, the key's name two lines later.
-      if (line.startsWith('KeyRelease event')) releaseAt = at;
-      else if (line.startsWith('KeyPress event')) releaseAt = null;
-      else if (releaseAt !== null && /keysym 0x[0-9a-f]+, Alt_L\)/.test(line)) {
-        releases.push(releaseAt);
+      if (line.startsWith('KeyRelease event')) {
+        releaseAt = at;
+        release = { time: null, mod1: false };
+      } else if (line.startsWith('KeyPress event')) {
         releaseAt = null;
+        release = null;
+      } else if (release !== null && release.time === null && /\btime (\d+),/.test(line)) {
+        release.time = Number(/\btime (\d+),/.exec(line)![1]);
+      }
+      if (releaseAt !== null && release !== null && /^\s*state 0x([0-9a-f]+),/.test(line)) {
+        release.mod1 = (parseInt(/state 0x([0-9a-f]+),/.exec(line)![1], 16) & 0x8) !== 0;
+      }
+      if (releaseAt !== null && /keysym 0x[0-9a-f]+, Alt_L\)/.test(line)) {
+        releases.push(releaseAt);
+        // The X server's clock is the system's monotonic clock (as the shell's own key timing shows).
+        if (release?.mod1 && release.time !== null) realReleases.push(release.time + monotonicOffset());
+        releaseAt = null;
+        release = null;
       }
     }
   });
-  return { releases, stop: () => endProcess(child.pid!) };
+  return { releases, realReleases, stop: () => endProcess(child.pid!) };
 }
 
 /** The page's clock minus ours, from the WebDriver round trip that took least time. */
@@ -77,6 +103,26 @@ async function clockOffset(app: DesktopApp): Promise<{ offset: number; uncertain
     if ((after - before) / 2 < best.uncertainty) best = { offset: page - (before + after) / 2, uncertainty: (after - before) / 2 };
   }
   return best;
+}
+
+/**
+ * With QF_KEY_TIMING=1 the shell logs, on the monotonic clock, when it read each raw key event and
+ * when it sent each Option tap to the pages. Answers, for the last Alt release and floater tap
+ * after `from` (this process's clock), those two times on this process's clock.
+ */
+function shellTimes(app: DesktopApp, from: number): { read: number; sent: number } | null {
+  const offset = monotonicOffset();
+  const times = (pattern: RegExp) =>
+    app
+      .output()
+      .split('\n')
+      .map((line) => pattern.exec(line))
+      .filter((match): match is RegExpExecArray => match !== null)
+      .map((match) => Number(match[1]) + offset)
+      .filter((at) => at >= from);
+  const read = times(/^\[key-timing\] raw key \d+ release: server \d+ ms, read ([\d.]+) ms/);
+  const sent = times(/^\[key-timing\] deliver option tap to floater: ([\d.]+) ms/);
+  return read.length > 0 && sent.length > 0 ? { read: read[read.length - 1], sent: sent[sent.length - 1] } : null;
 }
 
 const pageValue = async <T>(app: DesktopApp, script: string, ...args: unknown[]) => (await app.driver.executeScript(script, ...args)) as T;
@@ -125,12 +171,24 @@ export async function altTapBench(stack: Devstack, rounds: number): Promise<void
       await watchIndicator(app);
       const clock = await clockOffset(app);
       const seen = watch.releases.length;
+      const seenReal = watch.realReleases.length;
       await run('xdotool', ['key', '--delay', '120', 'Alt_L', 'Alt_L']);
       const returned = performance.now();
       const released = await waitFor('xev to report the second Alt release', () => (watch.releases.length >= seen + 2 ? watch.releases[seen + 1] : undefined));
       const drawn = await drawnAt(app);
+      const realSecond = await waitFor('xev to report the second real Alt release', () =>
+        watch.realReleases.length >= seenReal + 2 ? watch.realReleases[seenReal + 1] : undefined,
+      );
+      const shell = process.env.QF_KEY_TIMING ? shellTimes(app, released - 1_000) : null;
       await stopAndCollapse(app, () => run('xdotool', ['key', 'Alt_L']));
-      return { latency: drawn - (released + clock.offset), uncertainty: clock.uncertainty, xdotoolLag: returned - released };
+      return {
+        latency: drawn - (released + clock.offset),
+        fromSecondRelease: drawn - (realSecond + clock.offset),
+        uncertainty: clock.uncertainty,
+        xdotoolLag: returned - released,
+        // xev's report → the shell read the raw event; → the shell sent the tap; → the indicator drawn.
+        steps: shell ? [shell.read - released, shell.sent - shell.read, drawn - clock.offset - shell.sent] : null,
+      };
     };
     const referenceRound = async () => {
       await watchIndicator(app);
@@ -150,8 +208,12 @@ export async function altTapBench(stack: Devstack, rounds: number): Promise<void
     const reference: number[] = [];
     const uncertainty: number[] = [];
     const lag: number[] = [];
+    const steps: number[][] = [[], [], []];
+    const fromSecond: number[] = [];
     for (let i = 0; i < rounds; i += 1) {
       const round = await keyRound();
+      round.steps?.forEach((value, step) => steps[step].push(value));
+      fromSecond.push(round.fromSecondRelease);
       key.push(round.latency);
       uncertainty.push(round.uncertainty);
       lag.push(round.xdotoolLag);
@@ -161,6 +223,12 @@ export async function altTapBench(stack: Devstack, rounds: number): Promise<void
     console.log(`  Alt double tap → indicator drawn (${key.length} rounds): ${spread(key)}   (goal: p95 ≤ 50 ms)`);
     console.log(`  clock mapping uncertainty (half the round trip): ${spread(uncertainty)}`);
     console.log(`  xdotool returned after xev saw the release by: ${spread(lag)} (why its return is not used as the start)`);
+    console.log(`  second tap's real release (X server time) → indicator drawn: ${spread(fromSecond)}   (the start above is the first tap's release: see KeyWatch)`);
+    if (steps[0].length > 0) {
+      console.log(`  break-down (QF_KEY_TIMING): xev's report → shell read the raw release: ${spread(steps[0])}`);
+      console.log(`  break-down: shell read → tap sent to the page: ${spread(steps[1])}`);
+      console.log(`  break-down: tap sent → indicator drawn: ${spread(steps[2])}`);
+    }
     console.log(`  reference, page event path → indicator drawn (${reference.length} rounds): ${spread(reference)}`);
     console.log(`  ratio key / reference: p50 ${ratio(percentile(key, 50), percentile(reference, 50))}, p95 ${ratio(percentile(key, 95), percentile(reference, 95))}`);
   } catch (error) {

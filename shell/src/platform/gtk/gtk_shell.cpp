@@ -414,6 +414,12 @@ Outcome GtkWebWindow::close() {
 void GtkWebWindow::deliver(const Json& message) {
   if (destroyed_) return;
   std::string text = message.dump();
+  // QF_KEY_TIMING: when an Option tap leaves for each page, next to the key monitor's own times.
+  static const bool key_timing = g_getenv("QF_KEY_TIMING") != nullptr;
+  if (key_timing && message.value("event", "") == "floater-option-tap") {
+    g_printerr("[key-timing] deliver option tap to %s: %.1f ms\n", label().c_str(),
+               g_get_monotonic_time() / 1000.0);
+  }
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "message", "s", text.c_str());

@@ -48,6 +48,7 @@ Outcome X11KeyMonitor::install(KeyEventHandler handler) {
     return Error{"the X server refused raw key events (error " + std::to_string(code) + ")"};
   }
   handler_ = std::move(handler);
+  key_timing_ = g_getenv("QF_KEY_TIMING") != nullptr;
   source_ = attach_x_event_source(display_, [this](XEvent& event) { handle_event(event); });
   return {};
 }
@@ -69,6 +70,13 @@ void X11KeyMonitor::handle_event(XEvent& event) {
     auto* raw = static_cast<XIRawEvent*>(cookie->data);
     unsigned int keycode = static_cast<unsigned int>(raw->detail) & 0xff;
     bool pressed = cookie->evtype == XI_RawKeyPress;
+    if (key_timing_) {
+      // The X server's clock and GLib's monotonic clock are both the system's monotonic clock,
+      // so the two times show how long the event waited before the shell read it.
+      g_printerr("[key-timing] raw key %u %s: server %lu ms, read %.1f ms\n", keycode,
+                 pressed ? "press" : "release", static_cast<unsigned long>(raw->time),
+                 g_get_monotonic_time() / 1000.0);
+    }
     KeyEvent key_event{classify(keycode), pressed, pressed && down_[keycode]};
     down_[keycode] = pressed;
     XFreeEventData(display_, cookie);

@@ -42,6 +42,8 @@ class X11KeyMonitor final : public KeyMonitor {
   unsigned int repeat_source_ = 0;
   unsigned int repeat_keycode_ = 0;
   unsigned int repeat_interval_ms_ = 0;
+  // QF_KEY_TIMING set: every raw key event is logged with the server's and the shell's time.
+  bool key_timing_ = false;
 };
 
 }  // namespace qf

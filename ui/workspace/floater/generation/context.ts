@@ -2,8 +2,9 @@
  * What every generation path of the floating panel shares: the page state, the reveal, the log,
  * and the steps that follow a finished stream (versions, validation, the announcement).
  */
-import type { StepTemplate } from '../../../services/report';
+import type { StepTemplate, StreamCallbacks } from '../../../services/report';
 import type { CurrentReport, FloaterState, FloaterVersion } from '../floaterState';
+import { frameBatch, nextFrame, type FrameBatch } from './frameBatch';
 import { createPhasedReveal, type PhasedReveal } from './phasedReveal';
 import type { FloaterGenerationDeps } from './types';
 
@@ -28,6 +29,13 @@ export interface GenerationContext {
   validate(reportId?: number): Promise<void>;
   /** Tells every window that a report was generated. */
   announce(): void;
+  /**
+   * Runs a stream with `callbacks` applied once per display frame. Every message has been applied
+   * by the time the returned promise settles.
+   */
+  stream<T>(start: (callbacks: StreamCallbacks) => Promise<T>, callbacks: StreamCallbacks): Promise<T>;
+  /** Drops the messages of running streams that are not applied yet (the page goes away). */
+  dispose(): void;
 }
 
 export function createGenerationContext(deps: FloaterGenerationDeps): GenerationContext {
@@ -43,6 +51,7 @@ export function createGenerationContext(deps: FloaterGenerationDeps): Generation
 
   /** Keeps an answer only when it still belongs to the report on screen. */
   const stillCurrent = (id: number) => state().currentReport?.report_id === id;
+  const batches = new Set<FrameBatch>();
 
   return {
     deps,
@@ -101,6 +110,23 @@ export function createGenerationContext(deps: FloaterGenerationDeps): Generation
       } finally {
         set({ validating: false });
       }
+    },
+
+    async stream(start, callbacks) {
+      const batch = frameBatch(callbacks, deps.scheduleFrame ?? nextFrame);
+      batches.add(batch);
+      try {
+        return await start(batch.callbacks);
+      } finally {
+        // What the stream said before it ended comes before what its caller does next.
+        batch.flush();
+        batches.delete(batch);
+      }
+    },
+
+    dispose() {
+      for (const batch of batches) batch.dispose();
+      batches.clear();
     },
 
     announce() {

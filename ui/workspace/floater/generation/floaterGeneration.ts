@@ -131,9 +131,8 @@ export function createFloaterGeneration(deps: FloaterGenerationDeps): FloaterGen
       } catch (error) {
         log.error('Failed to enter report mode:', error);
       }
-      await deps.reportService.generateReportStream(
-        transcript,
-        userId,
+      await ctx.stream(
+        (callbacks) => deps.reportService.generateReportStream(transcript, userId, callbacks),
         pipelineCallbacks(ctx, run, {
           resume: false,
           onDone: (data) => generationDone(run, data),
@@ -189,9 +188,8 @@ export function createFloaterGeneration(deps: FloaterGenerationDeps): FloaterGen
     deps.showPanelEnter();
     const run = newRun(pending.reportId, pending.noted);
     try {
-      await deps.reportService.resumeAgeGenderStudyStream(
-        pending.reportId,
-        transcript,
+      await ctx.stream(
+        (callbacks) => deps.reportService.resumeAgeGenderStudyStream(pending.reportId, transcript, callbacks),
         pipelineCallbacks(ctx, run, {
           resume: true,
           onDone: (data) => resumeDone(run, data),
@@ -219,9 +217,8 @@ export function createFloaterGeneration(deps: FloaterGenerationDeps): FloaterGen
     deps.showPanelEnter();
     const run = newRun(pending.reportId, pending.noted);
     try {
-      await deps.reportService.resumeTemplateSelectionStream(
-        pending.reportId,
-        templateId,
+      await ctx.stream(
+        (callbacks) => deps.reportService.resumeTemplateSelectionStream(pending.reportId, templateId, callbacks),
         pipelineCallbacks(ctx, run, {
           resume: true,
           onDone: (data) => resumeDone(run, data),
@@ -357,6 +354,7 @@ export function createFloaterGeneration(deps: FloaterGenerationDeps): FloaterGen
       saveTimers.clear();
       reveal.dispose();
       regeneration.dispose();
+      ctx.dispose();
     },
   };
 }

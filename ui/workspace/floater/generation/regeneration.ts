@@ -113,7 +113,7 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
       },
     };
     try {
-      await deps.reportService.fullRegenerateStream(reportId, userId, templateId, callbacks);
+      await ctx.stream((batched) => deps.reportService.fullRegenerateStream(reportId, userId, templateId, batched), callbacks);
     } catch (error) {
       log.error(texts.failed, error);
     } finally {
@@ -208,10 +208,8 @@ export function createRegeneration(ctx: GenerationContext): Regeneration {
         },
       };
 
-      const ending: StreamEnding = await deps.reportService.surgicalRegenerateStream(
-        instruction === '' ? s.transcript : instruction,
-        reportId,
-        userId,
+      const ending: StreamEnding = await ctx.stream(
+        (batched) => deps.reportService.surgicalRegenerateStream(instruction === '' ? s.transcript : instruction, reportId, userId, batched),
         callbacks,
       );
 

@@ -10,6 +10,7 @@ import type { StreamCallbacks, StreamEnding } from '../../../services/report';
 import { dispatchFor } from '../../../services/report/streamEvents';
 import { resetFloaterState, useFloaterStore, type FloaterState } from '../floaterState';
 import { createFloaterGeneration } from './floaterGeneration';
+import { immediately, type FrameScheduler } from './frameBatch';
 import type { FloaterGenerationDeps, SectionRegeneration, SectionRegenerationView } from './types';
 
 /** One running stream: the test sends the server's events, the controller sees its callbacks. */
@@ -199,7 +200,7 @@ export function fakeDifferenceDisplay() {
 }
 
 /** Everything the controller needs, with the real page store and a real usage tracker. */
-export function setUp() {
+export function setUp(options: { scheduleFrame?: FrameScheduler } = {}) {
   resetFloaterState();
   const reports = fakeReportService();
   const posts: { url: string; body: unknown }[] = [];
@@ -245,6 +246,8 @@ export function setUp() {
     createSectionRegeneration: vi.fn(fakeSectionRegeneration),
     differenceDisplay: fakeDifferenceDisplay(),
     log,
+    // Each message is applied as it comes unless a test drives the frames itself.
+    scheduleFrame: options.scheduleFrame ?? immediately,
   } satisfies FloaterGenerationDeps;
   const generation = createFloaterGeneration(deps);
   const state = (): FloaterState => useFloaterStore.getState();
@@ -284,11 +287,11 @@ export async function settle(): Promise<void> {
  * Sets up a fresh harness with fake timers before each test of the file and disposes of it after;
  * the returned function gives the current one.
  */
-export function harnessPerTest(): () => ReturnType<typeof setUp> {
+export function harnessPerTest(options?: () => Parameters<typeof setUp>[0]): () => ReturnType<typeof setUp> {
   let harness: ReturnType<typeof setUp> | null = null;
   beforeEach(() => {
     vi.useFakeTimers();
-    harness = setUp();
+    harness = setUp(options?.());
   });
   afterEach(() => {
     harness?.dispose();

@@ -9,6 +9,7 @@ import type { reportService } from '../../../services/report';
 import type { SectionRegeneration, SectionRegenerationView } from '../../report/sectionRegeneration';
 import type { TemplateChoice } from '../../../services/templates';
 import type { FloaterState } from '../floaterState';
+import type { FrameScheduler } from './frameBatch';
 
 export type { SectionRegeneration, SectionRegenerationResult, SectionRegenerationView } from '../../report/sectionRegeneration';
 
@@ -66,6 +67,11 @@ export interface FloaterGenerationDeps {
   ): SectionRegeneration;
   differenceDisplay: { show(onEnd: () => void, ms?: number): void; cancel(): void };
   log?: Pick<Console, 'log' | 'warn' | 'error'>;
+  /**
+   * When a stream's messages are applied: by default at the next display frame, so that a burst
+   * of messages changes the page state once.
+   */
+  scheduleFrame?: FrameScheduler;
 }
 
 export interface FloaterGeneration {

@@ -8,7 +8,8 @@ import type { LoadingSection } from '../floaterState';
 import { FlagPopover, type OpenFlagPopover } from './FlagPopover';
 import { placePopover } from './flagPopover';
 import { SKELETON_ATTRIBUTE, caretOffset, placeCaret, readBodyText } from './readBack';
-import { renderReportLines } from './reportLines';
+import { patchBlocks } from './blockPatch';
+import { renderReportBlocks } from './reportLines';
 
 export interface ReportBodyProps {
   reportText: string;
@@ -67,6 +68,8 @@ export function ReportBody(props: ReportBodyProps) {
   /** The text last drawn or read back; the body is redrawn only when the report text moves away from it. */
   const shownText = useRef<string | null>(null);
   const shownDecoration = useRef('');
+  /** The blocks the body's children were drawn from; null once the user has edited them. */
+  const shownBlocks = useRef<readonly string[] | null>(null);
   const latest = useRef(props);
   const decoration = decorationKey(props);
 
@@ -75,9 +78,10 @@ export function ReportBody(props: ReportBodyProps) {
     const body = bodyRef.current;
     if (!body) return;
     const current = latest.current;
-    body.innerHTML =
-      renderReportLines(current.reportText, current.regeneratingSections, current.added, current.removed, current.flags) +
-      skeletonHtml(current.loadingSection);
+    const blocks = renderReportBlocks(current.reportText, current.regeneratingSections, current.added, current.removed, current.flags);
+    const skeleton = skeletonHtml(current.loadingSection);
+    if (skeleton !== '') blocks.push(skeleton);
+    shownBlocks.current = patchBlocks(body, shownBlocks.current, blocks);
     shownText.current = current.reportText;
     shownDecoration.current = decorationKey(current);
     if (restore && current.restoreCaret !== null && current.restoreCaret !== undefined) placeCaret(body, current.restoreCaret);
@@ -97,6 +101,8 @@ export function ReportBody(props: ReportBodyProps) {
     if (!body) return;
     const text = readBodyText(body);
     shownText.current = text;
+    // The children no longer match what was drawn: the next drawing starts afresh.
+    shownBlocks.current = null;
     onTextChange(text);
   };
   const interaction = () => {

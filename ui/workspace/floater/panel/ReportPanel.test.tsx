@@ -293,6 +293,27 @@ describe('ReportPanel report body', () => {
     expect(body().querySelector('.report-body-line')).toBe(line);
   });
 
+  it('keeps the elements of the lines that did not change while the report grows', () => {
+    const { rerender } = renderPanel({ reportText: 'CT Brain\n\nFINDINGS\nNo bleed.', loadingSection: 'observation' });
+    const before = [...body().children];
+    rerender({ reportText: 'CT Brain\n\nFINDINGS\nNo bleed.\nNo mass.', loadingSection: 'observation' });
+    const after = [...body().children];
+    expect(after.slice(0, 4)).toEqual(before.slice(0, 4));
+    expect(after[4].textContent).toBe('No mass.');
+    expect(after[5].hasAttribute('data-report-skeleton')).toBe(true);
+  });
+
+  it('draws the whole body afresh after an edit, so no edited element is taken for a drawn line', () => {
+    const { rerender } = renderPanel({ reportText: 'FINDINGS\nNo bleed.\nNo mass.' });
+    const edited = body().querySelectorAll('.report-body-line')[1];
+    edited.firstChild!.textContent = 'No masses.';
+    fireEvent.input(body());
+    // The page answers with another text (dictation went in elsewhere), and the edited line reads "No mass." again.
+    rerender({ reportText: 'FINDINGS\nNo acute bleed.\nNo mass.' });
+    expect([...body().querySelectorAll('.report-body-line')].map((el) => el.textContent)).toEqual(['No acute bleed.', 'No mass.']);
+    expect(body().contains(edited)).toBe(false);
+  });
+
   it('redraws a changed text at once, but changed decorations only once the body loses the focus', () => {
     const { rerender } = renderPanel();
     body().focus();

@@ -74,4 +74,14 @@ describe('normalizeReportText', () => {
     const stored = '## CT BRAIN PLAIN\n\n## FINDINGS:\n\nNo **acute** bleed.\n\n## IMPRESSION:\n\n- Normal study';
     expect(normalizeReportText(stored)).toBe('CT BRAIN PLAIN\n\nFINDINGS:\n\nNo **acute** bleed.\n\nIMPRESSION:\n\nNormal study');
   });
+
+  it('gives a growing text the same result as a fresh one, whatever lines it shares with earlier texts', () => {
+    // The same lines, met before in other places (a first line, an impression, a duplicate), read
+    // by their new place: what a line becomes on its own never carries its old context along.
+    normalizeReportText('- Liver normal.\nIMPRESSION\n- No acute bleed\n## Findings');
+    const lines = ['CT ABDOMEN', '## Findings', '- Liver normal.', '- Liver normal.', 'IMPRESSION', '- No acute bleed', '- Liver normal.'];
+    const grown = lines.map((_line, i) => normalizeReportText(lines.slice(0, i + 1).join('\n')));
+    expect(grown.at(-1)).toBe('CT ABDOMEN\n\nFINDINGS\n  • Liver normal.\nIMPRESSION\nNo acute bleed');
+    expect(grown[3]).toBe('CT ABDOMEN\n\nFINDINGS\n  • Liver normal.');
+  });
 });

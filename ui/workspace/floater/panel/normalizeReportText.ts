@@ -119,6 +119,30 @@ function unbulletImpression(lines: string[]): string[] {
   });
 }
 
+/**
+ * What one source line becomes before the whole-text steps (duplicates, impression bullets,
+ * blank runs): its Markdown converted, its inline marks reduced, dropped and garbled lines left
+ * out. A heading gives two lines (a blank one and the heading). Every step here reads the line
+ * alone, so the result is kept per line: a report that streams in is normalised again and again
+ * as it grows, and only its new lines need the work.
+ */
+const cleanedLines = new Map<string, readonly string[]>();
+/** Enough for several long reports; past it the cache starts afresh rather than grow. */
+const CLEANED_LINES_LIMIT = 4_000;
+
+function cleanedLine(line: string): readonly string[] {
+  const known = cleanedLines.get(line);
+  if (known !== undefined) return known;
+  // Lists and rules are recognised before the inline marks are reduced, so a "* item" or "***"
+  // line is never taken for emphasis.
+  const lines = convertInline(convertLine(line))
+    .split('\n')
+    .filter((part) => part !== DROPPED && !isGarbledLine(part));
+  if (cleanedLines.size >= CLEANED_LINES_LIMIT) cleanedLines.clear();
+  cleanedLines.set(line, lines);
+  return lines;
+}
+
 /** The panel's plain report text for any text the pipeline or a stored version holds. */
 export function normalizeReportText(text: string): string {
   if (!text) return '';
@@ -127,12 +151,8 @@ export function normalizeReportText(text: string): string {
     .replace(/\\n\\n/g, '\n\n')
     .replace(/\\n/g, '\n');
 
-  // Lists and rules are recognised before the inline marks are reduced, so a "* item" or "***"
-  // line is never taken for emphasis.
-  const converted = unescaped.split('\n').map(convertLine).join('\n');
-  const lines = convertInline(converted)
-    .split('\n')
-    .filter((line) => line !== DROPPED && !isGarbledLine(line));
+  const lines: string[] = [];
+  for (const line of unescaped.split('\n')) lines.push(...cleanedLine(line));
 
   const seen = new Set<string>();
   const unique = lines.filter((line) => {

@@ -154,6 +154,37 @@ function tableHtml(lines: readonly string[]): string {
 
 // ---- The body --------------------------------------------------------------------------------------
 
+/**
+ * A per-line cache: a report that streams in is drawn again at every step, and its lines, once
+ * there, read the same each time. Past `limit` entries the cache starts afresh rather than grow.
+ */
+function lineCache<T>(compute: (line: string) => T, limit = 4_000): (line: string) => T {
+  const known = new Map<string, T>();
+  return (line) => {
+    const hit = known.get(line);
+    if (hit !== undefined) return hit;
+    const value = compute(line);
+    if (known.size >= limit) known.clear();
+    known.set(line, value);
+    return value;
+  };
+}
+
+/** What the walk needs to know of a line on its own. */
+interface LineFacts {
+  tableRow: boolean;
+  garbled: boolean;
+  header: boolean;
+}
+
+const factsOf = lineCache<LineFacts>((line) => ({
+  tableRow: isTableRow(line),
+  garbled: isGarbledLine(line),
+  header: isPanelHeaderLine(line),
+}));
+const cachedBodyLineHtml = lineCache((line) => bodyLineHtml(line));
+const cachedBoldRuns = lineCache(withBoldRuns);
+
 function flagAttributes(placed: LineFlags | undefined): { classes: string[]; attribute: string } {
   if (!placed) return { classes: [], attribute: '' };
   return {
@@ -166,20 +197,24 @@ function block(classes: string[], attribute: string, inner: string): string {
   return `<div class="${classes.join(' ')}"${attribute}>${inner}</div>`;
 }
 
+const BLANK_LINE_BLOCK = '<div class="report-blank-line"><br></div>';
+
 /**
- * The report body as HTML. `regeneratingSections` are section names; `added` and `removed` hold
- * trimmed lines; flags are placed on the lines they belong to.
+ * The report body as a list of HTML blocks, one element each (a line, or a whole table), in
+ * order. A line that did not change draws as the same block, so a drawing can keep the elements
+ * of the blocks it already shows. `regeneratingSections` are section names; `added` and `removed`
+ * hold trimmed lines; flags are placed on the lines they belong to.
  */
-export function renderReportLines(
+export function renderReportBlocks(
   text: string,
   regeneratingSections: readonly string[],
   added: readonly string[],
   removed: readonly string[],
   flags: readonly ValidationFlag[],
-): string {
-  if (!text) return '';
+): string[] {
+  if (!text) return [];
   const lines = text.replace(/\r\n?/g, '\n').split('\n');
-  const placed = placeFlags(lines.join('\n'), flags);
+  const placed = flags.length > 0 ? placeFlags(lines.join('\n'), flags) : new Map<number, LineFlags>();
   const regenerating = new Set(regeneratingSections.map((name) => sectionName(name)));
   const addedSet = new Set(added);
   const removedSet = new Set(removed);
@@ -191,18 +226,19 @@ export function renderReportLines(
 
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
-    if (isTableRow(line) && i + 1 < lines.length && isTableRow(lines[i + 1])) {
+    const facts = factsOf(line);
+    if (facts.tableRow && i + 1 < lines.length && factsOf(lines[i + 1]).tableRow) {
       let end = i;
-      while (end + 1 < lines.length && isTableRow(lines[end + 1])) end += 1;
+      while (end + 1 < lines.length && factsOf(lines[end + 1]).tableRow) end += 1;
       html.push(tableHtml(lines.slice(i, end + 1)));
       i = end;
       continue;
     }
-    if (isGarbledLine(line)) continue;
+    if (facts.garbled) continue;
     const trimmed = line.trim();
     const flagged = flagAttributes(placed.get(i));
 
-    if (isPanelHeaderLine(line)) {
+    if (facts.header) {
       const name = sectionName(line);
       headerSeen = true;
       inImpression = isImpressionSection(name);
@@ -212,18 +248,18 @@ export function renderReportLines(
       continue;
     }
     if (trimmed === '') {
-      html.push('<div class="report-blank-line"><br></div>');
+      html.push(BLANK_LINE_BLOCK);
       continue;
     }
     if (!headerSeen && !titleTaken) {
       titleTaken = true;
-      html.push(block(['report-title-line', ...flagged.classes], flagged.attribute, withBoldRuns(trimmed)));
+      html.push(block(['report-title-line', ...flagged.classes], flagged.attribute, cachedBoldRuns(trimmed)));
       continue;
     }
 
     let content = removeBullet(line).replace(/\s+$/, '');
     if (inImpression) content = withClosingPunctuation(content);
-    const inner = bodyLineHtml(content);
+    const inner = cachedBodyLineHtml(content);
     if (removedSet.has(trimmed)) {
       html.push(block(['report-body-line', 'removed-line'], '', inner));
       continue;
@@ -232,5 +268,16 @@ export function renderReportLines(
     if (addedSet.has(trimmed)) classes.push('changed-line');
     html.push(block([...classes, ...flagged.classes], flagged.attribute, inner));
   }
-  return html.join('');
+  return html;
+}
+
+/** The report body as one HTML text (the blocks of `renderReportBlocks`, joined). */
+export function renderReportLines(
+  text: string,
+  regeneratingSections: readonly string[],
+  added: readonly string[],
+  removed: readonly string[],
+  flags: readonly ValidationFlag[],
+): string {
+  return renderReportBlocks(text, regeneratingSections, added, removed, flags).join('');
 }
