@@ -63,12 +63,21 @@ bool Capability::grants(const std::string& permission) const {
   return std::find(permissions.begin(), permissions.end(), permission) != permissions.end();
 }
 
-const std::string& ShellConfig::page_content_security_policy() const {
+FrontendSource compiled_frontend_source() {
 #ifdef QF_DEV_FRONTEND
-  return dev_content_security_policy;
+  return FrontendSource::kDevelopmentServer;
 #else
-  return content_security_policy;
+  return FrontendSource::kEmbedded;
 #endif
+}
+
+const std::string& content_security_policy_for(const ShellConfig& config, FrontendSource source) {
+  return source == FrontendSource::kDevelopmentServer ? config.dev_content_security_policy
+                                                      : config.content_security_policy;
+}
+
+const std::string& ShellConfig::page_content_security_policy() const {
+  return content_security_policy_for(*this, compiled_frontend_source());
 }
 
 const char* compiled_backend_host() {

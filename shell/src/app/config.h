@@ -34,10 +34,21 @@ struct ShellConfig {
   std::vector<WindowSpec> windows;
   Capability capability;
 
-  // The policy the pages run under: the development one when the pages come from the
-  // development server, else the one the embedded assets are served with.
+  // The policy the pages of this build run under (content_security_policy_for the compiled-in
+  // front-end source).
   const std::string& page_content_security_policy() const;
 };
+
+// Where the pages come from: the UI compiled into the executable, or the development server.
+enum class FrontendSource { kEmbedded, kDevelopmentServer };
+
+// The source this build loads its pages from: the development server in builds configured with
+// QF_DEV_FRONTEND, else the embedded UI.
+FrontendSource compiled_frontend_source();
+
+// The policy pages from `source` run under: the development one for the development server, which
+// sends no policy of its own, else the one the embedded assets are served with.
+const std::string& content_security_policy_for(const ShellConfig& config, FrontendSource source);
 
 // Builds and checks the compiled-in configuration. `production_host` is the backend's HTTPS host.
 Result<ShellConfig> build_shell_config(const std::string& production_host);

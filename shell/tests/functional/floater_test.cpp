@@ -12,17 +12,27 @@
 
 #include "floater/actions.h"
 #include "support/app_harness.h"
+#include "support/x11_checks.h"
 
-// Xlib's macros (None, Bool, Status) clash with GoogleTest's names, so it comes last.
+// Xlib's macros (None, Bool, Status) clash with GoogleTest's names, so it comes last, with the
+// panel service that includes it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include "platform/gtk/gtk_panel_service.h"
 
 namespace qf {
 namespace {
 
 using testing::AppHarness;
+using testing::hex_id;
+using testing::input_focus;
+using testing::inside;
+using testing::LogWatch;
 using testing::pump_until;
+using testing::run_tool;
+using testing::xdisplay;
+using testing::xid_of;
 using namespace std::chrono_literals;
 
 // What the X server says about a top-level window, read with plain Xlib so the checks do not go
@@ -39,14 +49,6 @@ struct XWindowState {
     return std::find(net_wm_state.begin(), net_wm_state.end(), atom) != net_wm_state.end();
   }
 };
-
-Display* xdisplay() {
-  return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-}
-
-::Window xid_of(GtkWebWindow* window) {
-  return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window->gtk_window())));
-}
 
 XWindowState x_state(GtkWebWindow* window) {
   Display* dpy = xdisplay();
@@ -90,56 +92,20 @@ XWindowState x_state(GtkWebWindow* window) {
   return state;
 }
 
-::Window input_focus() {
-  ::Window focus = None;
-  int revert = 0;
-  XGetInputFocus(xdisplay(), &focus, &revert);
-  return focus;
-}
-
-// Whether `window` is `top` or lies inside it (GDK focuses a small child of the top level).
-bool inside(::Window window, ::Window top) {
-  Display* dpy = xdisplay();
-  while (window != None && window != PointerRoot) {
-    if (window == top) return true;
-    ::Window root = None, parent = None, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, window, &root, &parent, &children, &n)) return false;
-    if (children) XFree(children);
-    if (parent == root) return false;
-    window = parent;
+// How many unblocked handlers are connected to `signal` of `instance`. GObject lists no handlers,
+// so each one found is blocked to find the next, and all are unblocked afterwards.
+std::size_t connected_handlers(gpointer instance, const char* signal) {
+  guint id = g_signal_lookup(signal, G_OBJECT_TYPE(instance));
+  std::vector<gulong> found;
+  auto match = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED);
+  while (gulong handler =
+             g_signal_handler_find(instance, match, id, 0, nullptr, nullptr, nullptr)) {
+    g_signal_handler_block(instance, handler);
+    found.push_back(handler);
   }
-  return false;
+  for (gulong handler : found) g_signal_handler_unblock(instance, handler);
+  return found.size();
 }
-
-// Runs a command-line tool (xdotool) against this display; true when it succeeded.
-bool run_tool(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-std::string hex_id(::Window window) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%lx", window);
-  return text;
-}
-
-// Counts the warnings and criticals GLib, GDK, GTK and WebKit log while it lives.
-class LogWatch {
- public:
-  LogWatch() { previous_ = g_log_set_default_handler(record, this); }
-  ~LogWatch() { g_log_set_default_handler(previous_, nullptr); }
-  const std::vector<std::string>& problems() const { return problems_; }
-
- private:
-  static void record(const char* domain, GLogLevelFlags level, const char* message, gpointer self) {
-    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR)) {
-      static_cast<LogWatch*>(self)->problems_.push_back(std::string(domain ? domain : "") + ": " +
-                                                        (message ? message : ""));
-    }
-  }
-  GLogFunc previous_ = nullptr;
-  std::vector<std::string> problems_;
-};
 
 class FloaterTest : public ::testing::Test {
  protected:
@@ -513,6 +479,76 @@ TEST_F(FloaterTest, ClosingTheMainWindowWithThePanelOpenEndsWithStatusZero) {
   EXPECT_EQ(*harness_.shell().exit_code(), 0);
   ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s))
       << "the panel outlived the main window";
+}
+
+TEST_F(FloaterTest, AFailedConversionLeavesAPlainWindowWithNothingOfThePanelAttached) {
+  auto* panels = dynamic_cast<GtkPanelService*>(harness_.services().panels);
+  ASSERT_NE(panels, nullptr);
+  GtkWebWindow* main = harness_.shell().web_window("main");
+  LogWatch log;
+  // The window as the panel is made from it, hidden, before its conversion.
+  auto created = harness_.shell().create_window(
+      WindowSpec{"floater", "/floater", "Floater", {330, 128}, std::nullopt, false});
+  ASSERT_TRUE(created) << created.error().message;
+  struct Signal {
+    gpointer instance;
+    const char* name;
+  };
+  const Signal signals[] = {{panel()->gtk_window(), "enter-notify-event"},
+                            {panel()->gtk_window(), "leave-notify-event"},
+                            {panel()->gtk_window(), "destroy"},
+                            {panel()->web_view(), "button-press-event"}};
+  std::vector<std::size_t> before;
+  for (const auto& signal : signals)
+    before.push_back(connected_handlers(signal.instance, signal.name));
+
+  panels->fail_next_retain_for_testing();
+  auto converted = panels->convert(*created.value());
+  ASSERT_FALSE(converted);
+  EXPECT_EQ(converted.error().message, "Failed to retain panel");
+  EXPECT_FALSE(panels->is_registered("floater"));
+  // No handler is left pointing at the panel record that the failure threw away.
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    EXPECT_EQ(connected_handlers(signals[i].instance, signals[i].name), before[i])
+        << signals[i].name;
+  }
+
+  // Shown and focused as any plain window, through the window manager; a panel's focus handler
+  // left behind would find no panel and do nothing.
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
+  auto shown = harness_.call("main", "open_floater_window", {{"expand", false}});
+  ASSERT_TRUE(shown.ok) << shown.error;
+  ASSERT_TRUE(harness_.wait_for_page("floater"));
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))
+      << "the plain window did not take the focus";
+
+  // The pointer crossing it, a click into it and its close reach no handler of the panel.
+  ASSERT_TRUE(panel()->set_position({795, 928}));
+  ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));
+  ASSERT_TRUE(run_tool("xdotool click 1"));
+  ASSERT_TRUE(run_tool("xdotool mousemove 200 200"));
+  ASSERT_TRUE(harness_.eval("floater", "return true;").ok());
+  ASSERT_TRUE(run_tool("wmctrl -i -c " + hex_id(xid_of(panel()))));
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s));
+  EXPECT_FALSE(harness_.shell().exit_code().has_value());
+
+  // The next conversion succeeds and makes a working panel.
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  EXPECT_TRUE(panels->is_registered("floater"));
+  expect_geometry(COLLAPSED_AT, COLLAPSED);
+  EXPECT_EQ(log.problems(), std::vector<std::string>{});
+}
+
+TEST_F(FloaterTest, BothPagesRunUnderTheBuildsPolicy) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  const std::string& expected = harness_.shell().config().page_content_security_policy();
+  ASSERT_FALSE(expected.empty());
+  for (const char* label : {"main", "floater"}) {
+    const char* policy = webkit_web_view_get_default_content_security_policy(
+        harness_.shell().web_window(label)->web_view());
+    EXPECT_EQ(std::string(policy ? policy : ""), expected) << label;
+  }
 }
 
 }  // namespace

@@ -35,10 +35,46 @@ TEST(ShellConfigTest, CompiledInValues) {
 
   EXPECT_EQ(config.capability.windows, (std::vector<std::string>{"main", "floater"}));
   EXPECT_EQ(config.backend_host, "api.quorixflow.com");
+}
+
+// The policies are written out rather than read from the configuration, so that a choice of the
+// wrong field (or the same field for both sources) shows.
+constexpr const char* RELEASE_POLICY =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src 'self' "
+    "data: blob:; media-src *; script-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; "
+    "connect-src * ws: wss:; worker-src 'self' blob: data:; object-src 'none';";
+constexpr const char* DEVELOPMENT_POLICY =
+    "default-src 'self'; media-src *; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
+    "connect-src * ws: wss:;";
+
+struct PolicyCase {
+  const char* name;
+  FrontendSource source;
+  const char* policy;
+};
+
+class PagePolicyTest : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(PagePolicyTest, PagesRunUnderTheirSourcesPolicy) {
+  const ShellConfig config = build_shell_config("h.example").value();
+  EXPECT_EQ(content_security_policy_for(config, GetParam().source), GetParam().policy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PagePolicyTest,
+    ::testing::Values(PolicyCase{"EmbeddedUi", FrontendSource::kEmbedded, RELEASE_POLICY},
+                      PolicyCase{"DevelopmentServer", FrontendSource::kDevelopmentServer,
+                                 DEVELOPMENT_POLICY}),
+    [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+
+TEST(ShellConfigTest, ThisBuildsPagesRunUnderThePolicyOfItsFrontEnd) {
+  const ShellConfig config = build_shell_config("h.example").value();
 #ifdef QF_DEV_FRONTEND
-  EXPECT_EQ(config.page_content_security_policy(), config.dev_content_security_policy);
+  EXPECT_EQ(compiled_frontend_source(), FrontendSource::kDevelopmentServer);
+  EXPECT_EQ(config.page_content_security_policy(), DEVELOPMENT_POLICY);
 #else
-  EXPECT_EQ(config.page_content_security_policy(), config.content_security_policy);
+  EXPECT_EQ(compiled_frontend_source(), FrontendSource::kEmbedded);
+  EXPECT_EQ(config.page_content_security_policy(), RELEASE_POLICY);
 #endif
 }
 

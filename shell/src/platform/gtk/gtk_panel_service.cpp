@@ -73,7 +73,8 @@ Outcome GtkPanelService::convert(Window& window) {
   // Crossings into and out of the web view inside the window are filtered out in the callback.
   gtk_widget_add_events(widget, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   gtk_widget_realize(widget);
-  if (!gdk_window_of(web)) return Error{"Failed to retain panel"};
+  bool forced_failure = std::exchange(fail_next_retain_, false);
+  if (forced_failure || !gdk_window_of(web)) return Error{"Failed to retain panel"};
 
   // Nothing fails from here on, so no handler is ever left pointing at a panel that was not
   // registered.

@@ -27,6 +27,10 @@ class GtkPanelService final : public PanelService {
   void make_key(const std::string& label) override;
   void resign_key(const std::string& label) override;
 
+  // Makes the next conversion fail at its last point of failure, as if the native window could
+  // not be retained there, so that tests can see what a failed conversion leaves behind.
+  void fail_next_retain_for_testing() { fail_next_retain_ = true; }
+
  private:
   struct Panel {
     GtkPanelService* service = nullptr;
@@ -50,6 +54,7 @@ class GtkPanelService final : public PanelService {
 
   GtkShell& shell_;
   std::map<std::string, std::unique_ptr<Panel>> panels_;
+  bool fail_next_retain_ = false;
 };
 
 }  // namespace qf

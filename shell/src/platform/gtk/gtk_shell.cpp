@@ -523,11 +523,10 @@ void GtkShell::attach(const CommandTable* commands, ShellServices* services) {
 }
 
 std::string GtkShell::url_for_route(const std::string& route) const {
-#ifdef QF_DEV_FRONTEND
-  std::string base = config_.dev_frontend_url;
-#else
-  std::string base = std::string(kOrigin) + "/";
-#endif
+  // The same choice as the pages' policy, so that a page never runs under the other source's one.
+  std::string base = compiled_frontend_source() == FrontendSource::kDevelopmentServer
+                         ? config_.dev_frontend_url
+                         : std::string(kOrigin) + "/";
   std::string path = route;
   while (!path.empty() && path.front() == '/') path.erase(path.begin());
   return base + path;
