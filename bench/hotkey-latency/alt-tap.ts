@@ -145,8 +145,8 @@ async function stopAndCollapse(app: DesktopApp, stop: () => Promise<unknown>): P
 export async function altTapBench(stack: Devstack, rounds: number): Promise<void> {
   console.log(
     '\nAlt tap: panel collapsed, an xmessage window focused; `xdotool key --delay 120 Alt_L Alt_L` starts dictation.\n' +
-      'Start = when xev (its own X connection, watching the focused window) reports the second Alt release to\n' +
-      'this process; end = the first animation frame after the recording indicator appeared\n' +
+      'Start = the X server time of the second tap\'s Alt release, as xev (its own X connection, watching the\n' +
+      'focused window) reports it; end = the first animation frame after the recording indicator appeared\n' +
       `(${INDICATOR}), mapped onto this process's clock by the fastest of 7 WebDriver round trips.\n` +
       'One Alt tap stops, Minimize collapses, between rounds. Reference: two taps emitted from the page\n' +
       'through the shell\'s event path, 120 ms apart, timed from the second emit on the page clock.\n' +
@@ -219,18 +219,18 @@ export async function altTapBench(stack: Devstack, rounds: number): Promise<void
       lag.push(round.xdotoolLag);
       reference.push(await referenceRound());
     }
-    console.log(`  round 0 (cold start): ${ms(cold.latency)}`);
-    console.log(`  Alt double tap → indicator drawn (${key.length} rounds): ${spread(key)}   (goal: p95 ≤ 50 ms)`);
+    console.log(`  round 0 (cold start): ${ms(cold.fromSecondRelease)}`);
+    console.log(`  Alt double tap (second release) → indicator drawn (${fromSecond.length} rounds): ${spread(fromSecond)}   (goal: p95 ≤ 50 ms)`);
     console.log(`  clock mapping uncertainty (half the round trip): ${spread(uncertainty)}`);
     console.log(`  xdotool returned after xev saw the release by: ${spread(lag)} (why its return is not used as the start)`);
-    console.log(`  second tap's real release (X server time) → indicator drawn: ${spread(fromSecond)}   (the start above is the first tap's release: see KeyWatch)`);
+    console.log(`  from the second release xev lists, which is the first tap's own (see KeyWatch): ${spread(key)}`);
     if (steps[0].length > 0) {
       console.log(`  break-down (QF_KEY_TIMING): xev's report → shell read the raw release: ${spread(steps[0])}`);
       console.log(`  break-down: shell read → tap sent to the page: ${spread(steps[1])}`);
       console.log(`  break-down: tap sent → indicator drawn: ${spread(steps[2])}`);
     }
     console.log(`  reference, page event path → indicator drawn (${reference.length} rounds): ${spread(reference)}`);
-    console.log(`  ratio key / reference: p50 ${ratio(percentile(key, 50), percentile(reference, 50))}, p95 ${ratio(percentile(key, 95), percentile(reference, 95))}`);
+    console.log(`  ratio key / reference: p50 ${ratio(percentile(fromSecond, 50), percentile(reference, 50))}, p95 ${ratio(percentile(fromSecond, 95), percentile(reference, 95))}`);
   } catch (error) {
     await app.recordFailure(error);
     throw error;
