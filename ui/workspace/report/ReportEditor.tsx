@@ -3,7 +3,7 @@
  * toggles, undo history, and a whole-document swap when the report changes from outside.
  */
 import { Bold, Italic, type LucideIcon } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Node, type Descendant } from 'slate';
 import { Editable, Slate, useSlate, type RenderElementProps, type RenderLeafProps } from 'slate-react';
 import { cn } from '../../core/ui';
@@ -140,7 +140,8 @@ export function ReportEditor({ value, onChange, readOnly = false, className, edi
   // The editor's children right after a swap from outside, whose change is not reported back.
   const swapped = useRef<Descendant[] | null>(null);
 
-  useEffect(() => {
+  // Swapped in before the browser paints, so the old text is never drawn once more.
+  useLayoutEffect(() => {
     if (value === given.current) return;
     given.current = value;
     if (value === known.current) return;
