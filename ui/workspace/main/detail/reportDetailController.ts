@@ -160,6 +160,11 @@ function initialState(): DetailState {
 
 const SURGICAL_CLEARED = { surgicalStreaming: false, differenceShown: false, difference: null } as const;
 
+/** The document of a report text; the empty document for blank text. */
+function documentOf(text: string): ReportDocument {
+  return text.trim() ? parseReportText(text) : emptyDocument();
+}
+
 function isNotFound(error: unknown): boolean {
   return typeof error === 'object' && error !== null && (error as { status?: unknown }).status === 404;
 }
@@ -259,7 +264,11 @@ export class ReportDetailController {
 
   /** Puts new text in the editor (the editor swaps it in one pass and puts the caret at the start). */
   private showText(text: string): void {
-    this.set({ document: text.trim() ? parseReportText(text) : emptyDocument(), replacements: this.state.replacements + 1 });
+    this.showDocument(documentOf(text));
+  }
+
+  private showDocument(document: ReportDocument): void {
+    this.set({ document, replacements: this.state.replacements + 1 });
   }
 
   // ------------------------------------------------------------------------------------------
@@ -342,7 +351,7 @@ export class ReportDetailController {
       if (full) {
         patch.status = 'ready';
         patch.viewedVersionId = null;
-        patch.document = text.trim() ? parseReportText(text) : emptyDocument();
+        patch.document = documentOf(text);
         patch.replacements = this.state.replacements + 1;
       }
       this.set(patch);
@@ -447,10 +456,11 @@ export class ReportDetailController {
   private async openAsNewest(
     session: number,
     content: string,
+    shown: ReportDocument,
     success: () => void,
     failed: (error: unknown) => void,
   ): Promise<void> {
-    this.showText(content);
+    this.showDocument(shown);
     this.set({ viewedVersionId: null, saving: true });
     try {
       await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
@@ -545,6 +555,8 @@ export class ReportDetailController {
       return;
     }
     const session = this.session;
+    // The text is made ready while the question is open, so that the answer draws it at once.
+    const restored = documentOf(entry.content);
     const yes = await this.deps.confirm({
       title: 'Restore Version?',
       message:
@@ -560,6 +572,7 @@ export class ReportDetailController {
     await this.openAsNewest(
       session,
       entry.content,
+      restored,
       () => this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' }),
       (error) => {
         this.log.error('Failed to restore version:', error);
@@ -582,6 +595,7 @@ export class ReportDetailController {
     await this.openAsNewest(
       session,
       entry.content,
+      documentOf(entry.content),
       () => this.deps.notify.showSuccess('New version created from this version'),
       (error) => {
         this.log.error('Failed to create version from viewed version:', error);
