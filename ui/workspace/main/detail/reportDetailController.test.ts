@@ -6,6 +6,19 @@ import { DIFFERENCE_DISPLAY_MS } from '../../report/sectionRegeneration';
 import type { ArchiveRow } from '../archiveRow';
 import { ReportDetailController, SUMMARY_DELAY_MS, type DetailDeps } from './reportDetailController';
 
+// Reading report text is counted: a long report takes a while to read in the web view.
+const textsRead = vi.hoisted(() => [] as string[]);
+vi.mock('../../report/reportDocument', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../../report/reportDocument')>();
+  return {
+    ...original,
+    parseReportText: (text: string) => {
+      textsRead.push(text);
+      return original.parseReportText(text);
+    },
+  };
+});
+
 const REPORT = 'FINDINGS:\nLiver normal.\nSpleen normal.\n\nIMPRESSION:\nNo acute findings.';
 
 function version(number: number, text: string, extra: Partial<ReportVersion> = {}): ReportVersion {
@@ -315,6 +328,37 @@ describe('versions', () => {
     expect(text()).toContain('Old text.');
     expect(deps.notify.showError).toHaveBeenCalledWith('Failed to create new version');
     expect(log.error).toHaveBeenCalledWith('Failed to create version from viewed version:', expect.any(Error));
+  });
+});
+
+describe('reading report text', () => {
+  const reads = (text: string) => textsRead.filter((read) => read === text).length;
+  beforeEach(() => {
+    textsRead.length = 0;
+  });
+
+  it('opening reads the latest text once', async () => {
+    await opened();
+    expect(reads(REPORT)).toBe(1);
+  });
+
+  it('a restore reads the version once, before the answer; the stored version and the saved mark reuse it', async () => {
+    await opened();
+    latest = version(3, 'FINDINGS:\nOld text.');
+    await controller.restoreVersion(101);
+    expect(reads('FINDINGS:\nOld text.')).toBe(1);
+    expect(controller.unsaved()).toBe(false);
+  });
+
+  it('the text saved from the editor and answered back is not read again', async () => {
+    await opened();
+    controller.edit([{ type: 'p', children: [{ text: 'Edited *with* care.' }] }]);
+    const saved = text();
+    latest = version(3, saved);
+    await controller.saveAsNewVersion();
+    await controller.save();
+    expect(reads(saved)).toBe(0);
+    expect(controller.getState()).toMatchObject({ currentVersion: 3, unsaved: false });
   });
 });
 

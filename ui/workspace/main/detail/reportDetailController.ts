@@ -39,6 +39,8 @@ export const COPIED_MS = 2000;
  * the keys themselves only touch the editor.
  */
 export const SUMMARY_DELAY_MS = 250;
+/** How many report texts keep their saved form at hand. */
+const SAVED_FORMS_KEPT = 8;
 
 export type LoadStatus = 'loading' | 'ready' | 'failed' | 'missing';
 
@@ -192,6 +194,11 @@ export class ReportDetailController {
   /** The report text of `current`, serialised once per document. */
   private serialized: { document: ReportDocument; text: string } | null = null;
   private summaryTimer: ReturnType<typeof setTimeout> | null = null;
+  /**
+   * Report texts in their saved form (`canonicalText`), by text. Reading a long report is slow in
+   * the web view, and the text just shown or saved is the one the server answers with next.
+   */
+  private readonly savedForms = new Map<string, string>();
 
   constructor(private deps: DetailDeps) {
     this.log = deps.log ?? console;
@@ -258,13 +265,39 @@ export class ReportDetailController {
     this.timers.add(timer);
   }
 
+  private remember(text: string, savedForm: string): void {
+    this.savedForms.delete(text);
+    this.savedForms.set(text, savedForm);
+    if (this.savedForms.size > SAVED_FORMS_KEPT) this.savedForms.delete(this.savedForms.keys().next().value as string);
+  }
+
+  private savedFormOf(text: string): string {
+    let form = this.savedForms.get(text);
+    if (form === undefined) form = canonicalText(text);
+    this.remember(text, form);
+    return form;
+  }
+
+  /** The document of a text; its saved form is remembered on the way. */
+  private documentFor(text: string): ReportDocument {
+    const document = documentOf(text);
+    this.remember(text, serializeReport(document));
+    return document;
+  }
+
   private setSaved(text: string): void {
-    this.set({ savedCanonical: canonicalText(text) });
+    this.set({ savedCanonical: this.savedFormOf(text) });
+  }
+
+  /** The editor's own text was stored: it is its own saved form. */
+  private setSavedOwn(text: string): void {
+    this.remember(text, text);
+    this.set({ savedCanonical: text });
   }
 
   /** Puts new text in the editor (the editor swaps it in one pass and puts the caret at the start). */
   private showText(text: string): void {
-    this.showDocument(documentOf(text));
+    this.showDocument(this.documentFor(text));
   }
 
   private showDocument(document: ReportDocument): void {
@@ -341,17 +374,18 @@ export class ReportDetailController {
       const latest = report.latest_version;
       const text = latest ? versionText(latest) : '';
       const versions = page.versions.map(toVersionEntry);
+      const document = full ? this.documentFor(text) : null;
       const patch: Partial<DetailState> = {
         currentVersion: latest?.version_number ?? null,
         templateId: latest?.template_id ?? null,
         versions,
         totalVersions: page.total_versions ?? versions.length,
-        savedCanonical: canonicalText(text),
+        savedCanonical: this.savedFormOf(text),
       };
       if (full) {
         patch.status = 'ready';
         patch.viewedVersionId = null;
-        patch.document = documentOf(text);
+        patch.document = document ?? undefined;
         patch.replacements = this.state.replacements + 1;
       }
       this.set(patch);
@@ -423,7 +457,7 @@ export class ReportDetailController {
     await this.whileSaving(session, 'Failed to save report', '❌ Failed to save report:', async () => {
       await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
-      this.setSaved(text);
+      this.setSavedOwn(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess('Report saved successfully', { title: 'Saved' });
     });
@@ -489,8 +523,9 @@ export class ReportDetailController {
     await this.whileSaving(session, 'Failed to save as new version', '❌ Failed to save as new version:', async () => {
       const version = await this.deps.reports.createNewVersion(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
+      this.remember(text, text);
       await this.load(false);
-      this.setSaved(text);
+      this.setSavedOwn(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess(savedAsMessage(version), { title: 'Success' });
     });
@@ -556,7 +591,7 @@ export class ReportDetailController {
     }
     const session = this.session;
     // The text is made ready while the question is open, so that the answer draws it at once.
-    const restored = documentOf(entry.content);
+    const restored = this.documentFor(entry.content);
     const yes = await this.deps.confirm({
       title: 'Restore Version?',
       message:
@@ -595,7 +630,7 @@ export class ReportDetailController {
     await this.openAsNewest(
       session,
       entry.content,
-      documentOf(entry.content),
+      this.documentFor(entry.content),
       () => this.deps.notify.showSuccess('New version created from this version'),
       (error) => {
         this.log.error('Failed to create version from viewed version:', error);
@@ -619,7 +654,7 @@ export class ReportDetailController {
     if (saveFirst) {
       try {
         await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
-        if (this.isCurrent(session) && options.text === undefined) this.setSaved(text);
+        if (this.isCurrent(session) && options.text === undefined) this.setSavedOwn(text);
       } catch (error) {
         this.log.error('Failed to save before validation:', error);
       }
