@@ -100,6 +100,31 @@ describe('ReportEditor', () => {
     await settle();
     expect(onChange).toHaveBeenCalledTimes(2);
   });
+
+  it('a parent that keeps passing the same value after typing leaves the typed text alone; a new value still replaces it', async () => {
+    const editor = createReportEditor();
+    const loaded = parseReportText('Liver normal.');
+    const onChange = vi.fn();
+    const { rerender } = render(<ReportEditor value={loaded} onChange={onChange} editor={editor} />);
+
+    act(() => Transforms.select(editor, { path: [0, 0], offset: 13 }));
+    act(() => editor.insertText(' Spleen normal.'));
+    await settle();
+    // The parent draws again for another reason, with the value it had.
+    rerender(<ReportEditor value={loaded} onChange={onChange} editor={editor} className="busy" />);
+    await settle();
+    expect(screen.getByText('Liver normal. Spleen normal.')).toBeInTheDocument();
+    expect(editor.history.undos).toHaveLength(1);
+
+    rerender(<ReportEditor value={parseReportText('IMPRESSION:\nNo acute findings.')} onChange={onChange} editor={editor} />);
+    await settle();
+    expect(screen.getByText('No acute findings.')).toBeInTheDocument();
+    expect(screen.queryByText('Liver normal. Spleen normal.')).toBeNull();
+    // Even the value first given is a new value again once another one came in between.
+    rerender(<ReportEditor value={loaded} onChange={onChange} editor={editor} />);
+    await settle();
+    expect(screen.getByText('Liver normal.')).toBeInTheDocument();
+  });
 });
 
 describe('countWords', () => {

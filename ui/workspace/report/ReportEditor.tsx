@@ -3,7 +3,7 @@
  * toggles, undo history, and a whole-document swap when the report changes from outside.
  */
 import { Bold, Italic, type LucideIcon } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Node, type Descendant } from 'slate';
 import { Editable, Slate, useSlate, type RenderElementProps, type RenderLeafProps } from 'slate-react';
 import { cn } from '../../core/ui';
@@ -132,13 +132,18 @@ export interface ReportEditorProps {
 export function ReportEditor({ value, onChange, readOnly = false, className, editor: givenEditor }: ReportEditorProps) {
   const [ownEditor] = useState(createReportEditor);
   const editor = givenEditor ?? ownEditor;
-  // The document the editor shows, as the parent knows it: the last value it passed in or the
-  // last change reported to it. A value identical to it is the editor's own and is not put back.
+  // The last `value` given, and the document the editor shows as the parent knows it (the last
+  // value given or the last change reported). Only a newly given value that is not the editor's
+  // own change handed back is put in: a parent may echo every change or pass the same value on.
+  const given = useRef<ReportDocument>(value);
   const known = useRef<ReportDocument>(value);
   // The editor's children right after a swap from outside, whose change is not reported back.
   const swapped = useRef<Descendant[] | null>(null);
 
-  useEffect(() => {
+  // Swapped in before the browser paints, so the old text is never drawn once more.
+  useLayoutEffect(() => {
+    if (value === given.current) return;
+    given.current = value;
     if (value === known.current) return;
     known.current = value;
     replaceDocument(editor, value);

@@ -127,4 +127,40 @@ describe('replaceDocument', () => {
     const words = editor.children.flatMap((block) => Node.string(block).split(/\s+/));
     expect(words.filter((word) => word === 'word')).toHaveLength(3000);
   });
+
+  // Lines apart by a blank line are blocks of their own.
+  const BASE = 'FINDINGS:\nLiver normal.\n\nSpleen normal.\n\nKidneys normal.\n\nIMPRESSION:\nNo acute findings.';
+  it.each([
+    ['one changed line in the middle', BASE.replace('Spleen normal.', 'Spleen enlarged.'), 1, 1],
+    ['a line added at the end', `${BASE}\n\nFollow-up advised.`, 0, 1],
+    ['the last line removed', BASE.replace('\nNo acute findings.', ''), 1, 0],
+    ['a section added at the start', `HISTORY:\nPain.\n\n${BASE}`, 0, 2],
+    ['the same words in bold', BASE.replace('Spleen normal.', '**Spleen normal.**'), 1, 1],
+    ['a line taken out of the middle', BASE.replace('Spleen normal.\n\n', ''), 1, 0],
+    ['the same document', BASE, 0, 0],
+  ])('%s: only the blocks that differ are removed and inserted', (_name, nextText, removed, inserted) => {
+    const editor = editorWith(parseReportText(BASE));
+    Transforms.select(editor, { path: [4, 0], offset: 3 });
+    Editor.insertText(editor, 'x');
+    Editor.deleteBackward(editor);
+    const before = [...editor.children];
+    const steps: string[] = [];
+    const { apply } = editor;
+    editor.apply = (operation) => {
+      steps.push(operation.type);
+      apply(operation);
+    };
+
+    const next = parseReportText(nextText);
+    replaceDocument(editor, next);
+
+    expect(editor.children).toEqual(next);
+    expect(steps.filter((step) => step === 'remove_node')).toHaveLength(removed);
+    expect(steps.filter((step) => step === 'insert_node')).toHaveLength(inserted);
+    // Blocks that stayed are the very same nodes, so nothing redraws them.
+    const kept = editor.children.filter((block) => before.includes(block));
+    expect(kept).toHaveLength(next.length - inserted);
+    expect(editor.selection).toBeNull();
+    expect(editor.history).toEqual({ undos: [], redos: [] });
+  });
 });

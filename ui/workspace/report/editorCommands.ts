@@ -2,7 +2,7 @@
  * What the report editor does to its document apart from typing: creating the editor, toggling
  * marks on the selection and swapping in a whole new document.
  */
-import { createEditor, Editor, Path, Range, Text, Transforms } from 'slate';
+import { createEditor, Editor, Path, Range, Text, Transforms, type Descendant } from 'slate';
 import { HistoryEditor, withHistory } from 'slate-history';
 import { withReact } from 'slate-react';
 import { emptyDocument, type ReportDocument, type ReportMark } from './reportDocument';
@@ -50,19 +50,42 @@ export function toggleMark(editor: Editor, mark: ReportMark): void {
   else Editor.addMark(editor, mark, true);
 }
 
+/** Whether two nodes hold the same content (types, texts, marks and any other properties). */
+function sameContent(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a)) return Array.isArray(b) && a.length === b.length && a.every((item, index) => sameContent(item, b[index]));
+  if (Array.isArray(b)) return false;
+  const keysA = Object.keys(a);
+  const keysB = Object.keys(b);
+  if (keysA.length !== keysB.length) return false;
+  return keysA.every((key) => Object.hasOwn(b, key) && sameContent((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
 /**
- * Puts a whole new document in the editor: everything is removed and the new blocks inserted in
- * one step without normalising in between, so a long report is swapped in one pass. The undo
- * history is cleared, since its steps belong to the document that was replaced.
+ * Puts a whole new document in the editor in one step without normalising in between. Blocks at
+ * the start and the end that hold the same content as before stay as they are, and only the
+ * blocks between them are removed and inserted: a version that differs from the shown one in a
+ * few lines is swapped in by redrawing those lines, however long the report. The undo history is
+ * cleared, since its steps belong to the document that was replaced.
  */
 export function replaceDocument(editor: Editor, doc: ReportDocument): void {
-  const next = doc.length > 0 ? doc : emptyDocument();
+  const next: readonly Descendant[] = doc.length > 0 ? doc : emptyDocument();
+  const shown = editor.children;
+  let start = 0;
+  while (start < shown.length && start < next.length && sameContent(shown[start], next[start])) start += 1;
+  let shownEnd = shown.length;
+  let nextEnd = next.length;
+  while (shownEnd > start && nextEnd > start && sameContent(shown[shownEnd - 1], next[nextEnd - 1])) {
+    shownEnd -= 1;
+    nextEnd -= 1;
+  }
   Editor.withoutNormalizing(editor, () => {
     Transforms.deselect(editor);
-    for (let index = editor.children.length - 1; index >= 0; index -= 1) {
+    for (let index = shownEnd - 1; index >= start; index -= 1) {
       Transforms.removeNodes(editor, { at: [index] });
     }
-    Transforms.insertNodes(editor, next, { at: [0] });
+    if (nextEnd > start) Transforms.insertNodes(editor, next.slice(start, nextEnd), { at: [start] });
   });
   if (HistoryEditor.isHistoryEditor(editor)) editor.history = { undos: [], redos: [] };
 }

@@ -178,6 +178,23 @@ describe('the report view', () => {
     expect(onSaved).toHaveBeenCalledTimes(1);
   });
 
+  it('the word count follows the typing once it pauses, and drawing the header again keeps every key', async () => {
+    await showView();
+    expect(screen.getByText('9 words')).toBeInTheDocument();
+    await type(' Kidneys');
+    await type(' normal.');
+    await type(' Bladder normal.');
+    expect(await screen.findByText('13 words')).toBeInTheDocument();
+    // The header and footer were drawn again meanwhile; the editor still holds all of it.
+    expect(screen.getByText('Unsaved')).toBeInTheDocument();
+    expect(editorText()).toContain('No acute findings. Kidneys normal. Bladder normal.');
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() =>
+      expect(reportService.updateReport).toHaveBeenCalledWith(7, { restructure_report: expect.stringContaining('Kidneys normal. Bladder normal.') }),
+    );
+    expect(editorText()).toContain('Kidneys normal. Bladder normal.');
+  });
+
   it('a failed save keeps the typed text and says so', async () => {
     await showView();
     await type(' Kidneys normal.');

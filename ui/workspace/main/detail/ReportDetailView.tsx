@@ -20,7 +20,7 @@ import { writeReportToClipboard } from '../../floater/clipboardWrite';
 import { buildClipboardReport } from '../../floater/panel/clipboard';
 import { renderDiffHtml } from '../../report/diffHtml';
 import { countWords, createReportEditor, ReportEditor } from '../../report/ReportEditor';
-import { serializeReport } from '../../report/reportDocument';
+import type { ReportDocument } from '../../report/reportDocument';
 import type { ArchiveRow } from '../archiveRow';
 import { leaveGuard } from '../leaveGuard';
 import { ValidationPanel } from '../validation/ValidationPanel';
@@ -124,18 +124,27 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
     }
   }, [editor, state.replacements, state.status]);
 
-  const documentText = useMemo(() => serializeReport(state.document), [state.document]);
   const viewing = state.viewedVersionId !== null;
-  const unsaved = controller.unsaved();
+  const unsaved = state.unsaved;
+  const words = useMemo(() => countWords(withBareHeaders(state.text)), [state.text]);
 
-  // Leaving with unsaved changes asks first, wherever the leaving starts.
+  // The editor is drawn again only when its document or mode changes, not when the header or the
+  // footer do: a key press is the editor's own work.
+  const onEdit = useCallback((doc: ReportDocument) => controller.edit(doc), [controller]);
+  const editorPane = useMemo(
+    () => <ReportEditor editor={editor} value={state.document} onChange={onEdit} readOnly={viewing} />,
+    [editor, state.document, onEdit, viewing],
+  );
+
+  // Leaving with unsaved changes asks first, wherever the leaving starts. The mark may trail the
+  // last keys for a moment; the question is asked only when something is really unsaved.
   useEffect(() => {
-    leaveGuard.setAsk(() => dialog.showConfirm(DISCARD_QUESTION));
+    leaveGuard.setAsk(() => (controller.unsaved() ? dialog.showConfirm(DISCARD_QUESTION) : Promise.resolve(true)));
     return () => {
       leaveGuard.setDirty(false);
       leaveGuard.setAsk(null);
     };
-  }, [dialog]);
+  }, [dialog, controller]);
   useEffect(() => {
     leaveGuard.setDirty(unsaved);
   }, [unsaved]);
@@ -337,12 +346,12 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
       <main className="relative flex-1 overflow-y-auto px-6 py-4">
         {body}
         <div className={cn(body !== null && 'hidden')}>
-          <ReportEditor editor={editor} value={state.document} onChange={(doc) => controller.edit(doc)} readOnly={viewing} />
+          {editorPane}
         </div>
       </main>
 
       <footer className="flex justify-between border-t border-line px-6 py-2 text-caption text-muted">
-        <span>{countWords(withBareHeaders(documentText))} words</span>
+        <span>{words} words</span>
         <span>Version {state.currentVersion ?? '-'}</span>
       </footer>
 

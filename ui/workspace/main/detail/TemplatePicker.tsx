@@ -50,7 +50,7 @@ export function TemplatePicker({ choices, loading, currentId, currentName, disab
           aria-label="Template"
           disabled={off}
           onClick={() => setOpen((value) => !value)}
-          className="inline-flex items-center gap-1 rounded-control px-1 text-fg hover:bg-surface-2 disabled:cursor-not-allowed disabled:opacity-60"
+          className="inline-flex items-center gap-1 whitespace-nowrap rounded-control px-1 text-fg hover:bg-surface-2 disabled:cursor-not-allowed disabled:opacity-60"
         >
           {currentName || 'Unknown'}
           <ChevronDown size={12} aria-hidden />

@@ -4,7 +4,20 @@ import type { StreamCallbacks } from '../../../services/report';
 import { serializeReport } from '../../report/reportDocument';
 import { DIFFERENCE_DISPLAY_MS } from '../../report/sectionRegeneration';
 import type { ArchiveRow } from '../archiveRow';
-import { ReportDetailController, type DetailDeps } from './reportDetailController';
+import { ReportDetailController, SUMMARY_DELAY_MS, type DetailDeps } from './reportDetailController';
+
+// Reading report text is counted: a long report takes a while to read in the web view.
+const textsRead = vi.hoisted(() => [] as string[]);
+vi.mock('../../report/reportDocument', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../../report/reportDocument')>();
+  return {
+    ...original,
+    parseReportText: (text: string) => {
+      textsRead.push(text);
+      return original.parseReportText(text);
+    },
+  };
+});
 
 const REPORT = 'FINDINGS:\nLiver normal.\nSpleen normal.\n\nIMPRESSION:\nNo acute findings.';
 
@@ -38,7 +51,7 @@ let log: { error: ReturnType<typeof vi.fn>; warn: ReturnType<typeof vi.fn>; log:
 let controller: ReportDetailController;
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
-const text = () => serializeReport(controller.getState().document);
+const text = () => controller.documentText();
 const runFrames = () => {
   const pending = frames;
   frames = [];
@@ -231,12 +244,66 @@ describe('versions', () => {
     expect(log.log).toHaveBeenCalledWith('Component unmounted, cancelling restore operation');
   });
 
-  it('a failed restore shows the banner and the toast', async () => {
+  it('draws the restored text before the server has stored it, and marks it saved once it has', async () => {
+    await opened();
+    let stored!: (value: ReportVersion) => void;
+    deps.reports.createNewVersion.mockReturnValueOnce(new Promise((resolve) => (stored = resolve)));
+    const restoring = controller.restoreVersion(101);
+    await flush();
+    // The server has not answered: the text is already in the editor, for editing.
+    expect(serializeReport(controller.getState().document)).toBe(text());
+    expect(text()).toContain('Old text.');
+    expect(controller.getState()).toMatchObject({ viewedVersionId: null, saving: true, replacements: 3 });
+    expect(deps.notify.showSuccess).not.toHaveBeenCalled();
+
+    latest = version(3, 'FINDINGS:\nOld text.');
+    stored(latest);
+    await restoring;
+    expect(controller.getState()).toMatchObject({ saving: false, currentVersion: 3, unsaved: false });
+    expect(controller.unsaved()).toBe(false);
+    // The editor was not swapped a second time when the answer came.
+    expect(controller.getState().replacements).toBe(3);
+    expect(deps.onSaved).toHaveBeenCalledTimes(1);
+    expect(deps.notify.showSuccess).toHaveBeenCalledWith('Version restored successfully', { title: 'Success' });
+  });
+
+  it('a failed restore keeps the restored text unsaved, says so and reads the version list again', async () => {
     await opened();
     deps.reports.createNewVersion.mockRejectedValue(new Error('gone'));
     await controller.restoreVersion(101);
-    expect(controller.getState().banner).toBe('Failed to restore version');
+    expect(text()).toContain('Old text.');
+    expect(controller.unsaved()).toBe(true);
+    expect(controller.getState()).toMatchObject({ saving: false, unsaved: true, viewedVersionId: null, banner: 'Failed to restore version' });
     expect(deps.notify.showError).toHaveBeenCalledWith('Failed to restore version: gone');
+    expect(log.error).toHaveBeenCalledWith('Failed to restore version:', expect.any(Error));
+    expect(deps.reports.getReportVersions).toHaveBeenCalledTimes(2);
+    expect(controller.getState().versions.map((v) => v.version_number)).toEqual([2, 1]);
+    expect(deps.onSaved).not.toHaveBeenCalled();
+    expect(deps.notify.showSuccess).not.toHaveBeenCalled();
+
+    // Nothing is lost: a save in place stores the restored text.
+    deps.reports.updateReport.mockClear();
+    await controller.save();
+    expect(deps.reports.updateReport).toHaveBeenCalledWith(7, { restructure_report: text() });
+    expect(text()).toContain('Old text.');
+  });
+
+  it('typing while the restored version is stored stays in the editor and counts as unsaved', async () => {
+    await opened();
+    let stored!: (value: ReportVersion) => void;
+    deps.reports.createNewVersion.mockReturnValueOnce(new Promise((resolve) => (stored = resolve)));
+    const restoring = controller.restoreVersion(101);
+    await flush();
+    controller.edit([
+      { type: 'h2', children: [{ text: 'FINDINGS:' }] },
+      { type: 'p', children: [{ text: 'Old text. Typed meanwhile.' }] },
+    ]);
+    latest = version(3, 'FINDINGS:\nOld text.');
+    stored(latest);
+    await restoring;
+    expect(text()).toContain('Typed meanwhile.');
+    expect(controller.unsaved()).toBe(true);
+    expect(controller.getState().unsaved).toBe(true);
   });
 
   it('makes the viewed version the newest after asking', async () => {
@@ -250,6 +317,103 @@ describe('versions', () => {
     expect(deps.reports.createNewVersion).toHaveBeenCalledWith(7, { restructure_report: 'FINDINGS:\nOld text.' });
     expect(controller.getState().viewedVersionId).toBeNull();
     expect(deps.notify.showSuccess).toHaveBeenCalledWith('New version created from this version');
+  });
+
+  it('a failed version from the viewed one leaves its text to edit, unsaved, and says so', async () => {
+    await opened();
+    await controller.viewVersion(101);
+    deps.reports.createNewVersion.mockRejectedValue(new Error('gone'));
+    await controller.editViewedVersion();
+    expect(controller.getState()).toMatchObject({ viewedVersionId: null, saving: false, unsaved: true });
+    expect(text()).toContain('Old text.');
+    expect(deps.notify.showError).toHaveBeenCalledWith('Failed to create new version');
+    expect(log.error).toHaveBeenCalledWith('Failed to create version from viewed version:', expect.any(Error));
+  });
+});
+
+describe('reading report text', () => {
+  const reads = (text: string) => textsRead.filter((read) => read === text).length;
+  beforeEach(() => {
+    textsRead.length = 0;
+  });
+
+  it('opening reads the latest text once', async () => {
+    await opened();
+    expect(reads(REPORT)).toBe(1);
+  });
+
+  it('a restore reads the version once, before the answer; the stored version and the saved mark reuse it', async () => {
+    await opened();
+    latest = version(3, 'FINDINGS:\nOld text.');
+    await controller.restoreVersion(101);
+    expect(reads('FINDINGS:\nOld text.')).toBe(1);
+    expect(controller.unsaved()).toBe(false);
+  });
+
+  it('the text saved from the editor and answered back is not read again', async () => {
+    await opened();
+    controller.edit([{ type: 'p', children: [{ text: 'Edited *with* care.' }] }]);
+    const saved = text();
+    latest = version(3, saved);
+    await controller.saveAsNewVersion();
+    await controller.save();
+    expect(reads(saved)).toBe(0);
+    expect(controller.getState()).toMatchObject({ currentVersion: 3, unsaved: false });
+  });
+});
+
+describe('typing', () => {
+  const typed = (words: string) => [
+    { type: 'h2' as const, children: [{ text: 'FINDINGS:' }] },
+    { type: 'p' as const, children: [{ text: words }] },
+  ];
+
+  it('marks the report unsaved on the first key, then publishes nothing per key until typing pauses', async () => {
+    await opened();
+    const published = vi.fn();
+    controller.subscribe(published);
+    controller.edit(typed('Liver'));
+    expect(controller.getState()).toMatchObject({ unsaved: true, text: '## FINDINGS:\n\nLiver' });
+    expect(published).toHaveBeenCalledTimes(1);
+
+    controller.edit(typed('Liver n'));
+    controller.edit(typed('Liver no'));
+    controller.edit(typed('Liver normal and spleen'));
+    expect(published).toHaveBeenCalledTimes(1);
+    // What the editor holds is what actions use, at once.
+    expect(text()).toBe('## FINDINGS:\n\nLiver normal and spleen');
+    await vi.advanceTimersByTimeAsync(SUMMARY_DELAY_MS - 1);
+    expect(published).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(published).toHaveBeenCalledTimes(2);
+    expect(controller.getState().text).toBe('## FINDINGS:\n\nLiver normal and spleen');
+  });
+
+  it('typing back to the saved text clears the mark once typing pauses', async () => {
+    await opened();
+    const saved = controller.getState().document;
+    controller.edit(typed('Changed'));
+    expect(controller.getState().unsaved).toBe(true);
+    controller.edit(saved);
+    expect(controller.unsaved()).toBe(false);
+    await vi.advanceTimersByTimeAsync(SUMMARY_DELAY_MS);
+    expect(controller.getState()).toMatchObject({ unsaved: false, text: serializeReport(saved) });
+  });
+
+  it('a save right after typing stores the last key, and the pending refresh is dropped when another report opens', async () => {
+    await opened();
+    controller.edit(typed('Liver'));
+    controller.edit(typed('Liver normal.'));
+    await controller.save();
+    expect(deps.reports.updateReport).toHaveBeenCalledWith(7, { restructure_report: '## FINDINGS:\n\nLiver normal.' });
+    expect(controller.getState().unsaved).toBe(false);
+
+    controller.edit(typed('Typed.'));
+    controller.edit(typed('Typed again.'));
+    await controller.open({ ...row, id: 8, report_id: 8 }, { autoValidate: false });
+    await vi.advanceTimersByTimeAsync(SUMMARY_DELAY_MS);
+    expect(controller.getState()).toMatchObject({ unsaved: false });
+    expect(text()).toContain('Liver normal.');
   });
 });
 

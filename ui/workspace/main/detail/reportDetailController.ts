@@ -34,14 +34,33 @@ export const VERSION_LIMIT = 5;
 export const SURGICAL_VALIDATION_DELAY_MS = 200;
 export const REGENERATION_VALIDATION_DELAY_MS = 100;
 export const COPIED_MS = 2000;
+/**
+ * How long typing pauses before the header's unsaved mark and the footer's word count catch up;
+ * the keys themselves only touch the editor.
+ */
+export const SUMMARY_DELAY_MS = 250;
+/** How many report texts keep their saved form at hand. */
+const SAVED_FORMS_KEPT = 8;
 
 export type LoadStatus = 'loading' | 'ready' | 'failed' | 'missing';
 
 export interface DetailState {
   status: LoadStatus;
+  /**
+   * The document the editor is to show: it changes when text comes from outside the editor
+   * (loading, versions, regeneration), not on every key. `documentText()` reads what the editor
+   * holds now.
+   */
   document: ReportDocument;
   /** Counts the times the document was replaced from outside the editor (the caret goes to the start). */
   replacements: number;
+  /**
+   * The document as report text, for the word count: current after every replacement, and
+   * `SUMMARY_DELAY_MS` after typing pauses.
+   */
+  text: string;
+  /** Whether the report has changes that are not stored; see `unsaved()` for the exact answer at any moment. */
+  unsaved: boolean;
   currentVersion: number | null;
   totalVersions: number;
   versions: VersionEntry[];
@@ -113,6 +132,8 @@ function initialState(): DetailState {
     status: 'loading',
     document: emptyDocument(),
     replacements: 0,
+    text: '',
+    unsaved: false,
     currentVersion: null,
     totalVersions: 0,
     versions: [],
@@ -141,6 +162,11 @@ function initialState(): DetailState {
 
 const SURGICAL_CLEARED = { surgicalStreaming: false, differenceShown: false, difference: null } as const;
 
+/** The document of a report text; the empty document for blank text. */
+function documentOf(text: string): ReportDocument {
+  return text.trim() ? parseReportText(text) : emptyDocument();
+}
+
 function isNotFound(error: unknown): boolean {
   return typeof error === 'object' && error !== null && (error as { status?: unknown }).status === 404;
 }
@@ -163,6 +189,16 @@ export class ReportDetailController {
   private readonly log: Pick<Console, 'error' | 'warn' | 'log'>;
   private readonly requestFrame: (callback: () => void) => number;
   private readonly cancelFrame: (handle: number) => void;
+  /** What the editor holds now: the last document put in or typed. */
+  private current: ReportDocument = emptyDocument();
+  /** The report text of `current`, serialised once per document. */
+  private serialized: { document: ReportDocument; text: string } | null = null;
+  private summaryTimer: ReturnType<typeof setTimeout> | null = null;
+  /**
+   * Report texts in their saved form (`canonicalText`), by text. Reading a long report is slow in
+   * the web view, and the text just shown or saved is the one the server answers with next.
+   */
+  private readonly savedForms = new Map<string, string>();
 
   constructor(private deps: DetailDeps) {
     this.log = deps.log ?? console;
@@ -187,7 +223,15 @@ export class ReportDetailController {
 
   private set(patch: Partial<DetailState>): void {
     if (this.disposed) return;
-    this.state = { ...this.state, ...patch };
+    if (patch.document !== undefined) this.current = patch.document;
+    const next = { ...this.state, ...patch };
+    // A new document, saved text or viewed version changes the summary at once.
+    if (patch.document !== undefined || 'savedCanonical' in patch || 'viewedVersionId' in patch) {
+      this.cancelSummary();
+      next.text = this.documentText();
+      next.unsaved = isUnsaved(next.viewedVersionId !== null, next.savedCanonical, next.text);
+    }
+    this.state = next;
     for (const listener of this.listeners) listener();
   }
 
@@ -195,9 +239,10 @@ export class ReportDetailController {
     return this.report ? reportIdOf(this.report) : 0;
   }
 
-  /** The document as report text. */
+  /** What the editor holds, as report text. */
   documentText(): string {
-    return serializeReport(this.state.document);
+    if (this.serialized?.document !== this.current) this.serialized = { document: this.current, text: serializeReport(this.current) };
+    return this.serialized.text;
   }
 
   get viewing(): boolean {
@@ -220,13 +265,43 @@ export class ReportDetailController {
     this.timers.add(timer);
   }
 
+  private remember(text: string, savedForm: string): void {
+    this.savedForms.delete(text);
+    this.savedForms.set(text, savedForm);
+    if (this.savedForms.size > SAVED_FORMS_KEPT) this.savedForms.delete(this.savedForms.keys().next().value as string);
+  }
+
+  private savedFormOf(text: string): string {
+    let form = this.savedForms.get(text);
+    if (form === undefined) form = canonicalText(text);
+    this.remember(text, form);
+    return form;
+  }
+
+  /** The document of a text; its saved form is remembered on the way. */
+  private documentFor(text: string): ReportDocument {
+    const document = documentOf(text);
+    this.remember(text, serializeReport(document));
+    return document;
+  }
+
   private setSaved(text: string): void {
-    this.set({ savedCanonical: canonicalText(text) });
+    this.set({ savedCanonical: this.savedFormOf(text) });
+  }
+
+  /** The editor's own text was stored: it is its own saved form. */
+  private setSavedOwn(text: string): void {
+    this.remember(text, text);
+    this.set({ savedCanonical: text });
   }
 
   /** Puts new text in the editor (the editor swaps it in one pass and puts the caret at the start). */
   private showText(text: string): void {
-    this.set({ document: text.trim() ? parseReportText(text) : emptyDocument(), replacements: this.state.replacements + 1 });
+    this.showDocument(this.documentFor(text));
+  }
+
+  private showDocument(document: ReportDocument): void {
+    this.set({ document, replacements: this.state.replacements + 1 });
   }
 
   // ------------------------------------------------------------------------------------------
@@ -240,8 +315,9 @@ export class ReportDetailController {
     this.report = report;
     this.autoValidate = options.autoValidate;
     this.autoValidated = false;
-    this.state = { ...initialState(), replacements: this.state.replacements + 1 };
-    this.set({});
+    const fresh = initialState();
+    this.state = { ...fresh, replacements: this.state.replacements + 1 };
+    this.set({ document: fresh.document });
     return this.load(true);
   }
 
@@ -264,6 +340,20 @@ export class ReportDetailController {
     this.frame = null;
     if (this.copiedTimer !== null) clearTimeout(this.copiedTimer);
     this.copiedTimer = null;
+    this.cancelSummary();
+  }
+
+  private cancelSummary(): void {
+    if (this.summaryTimer !== null) clearTimeout(this.summaryTimer);
+    this.summaryTimer = null;
+  }
+
+  /** Brings the published text and unsaved mark up to what the editor holds. */
+  private refreshSummary(): void {
+    this.cancelSummary();
+    const text = this.documentText();
+    const unsaved = this.unsaved();
+    if (text !== this.state.text || unsaved !== this.state.unsaved) this.set({ text, unsaved });
   }
 
   /**
@@ -284,17 +374,18 @@ export class ReportDetailController {
       const latest = report.latest_version;
       const text = latest ? versionText(latest) : '';
       const versions = page.versions.map(toVersionEntry);
+      const document = full ? this.documentFor(text) : null;
       const patch: Partial<DetailState> = {
         currentVersion: latest?.version_number ?? null,
         templateId: latest?.template_id ?? null,
         versions,
         totalVersions: page.total_versions ?? versions.length,
-        savedCanonical: canonicalText(text),
+        savedCanonical: this.savedFormOf(text),
       };
       if (full) {
         patch.status = 'ready';
         patch.viewedVersionId = null;
-        patch.document = text.trim() ? parseReportText(text) : emptyDocument();
+        patch.document = document ?? undefined;
         patch.replacements = this.state.replacements + 1;
       }
       this.set(patch);
@@ -316,10 +407,23 @@ export class ReportDetailController {
     }
   }
 
-  /** The editor reports a change made by typing. */
+  /**
+   * The editor reports a change made by typing. Nothing is serialised or drawn again per key: the
+   * first change after a save marks the report unsaved at once, later ones update the mark and
+   * the word count once typing pauses.
+   */
   edit(document: ReportDocument): void {
-    if (this.state.status !== 'ready' || this.viewing) return;
-    this.set({ document });
+    if (this.state.status !== 'ready' || this.viewing || document === this.current) return;
+    this.current = document;
+    if (!this.state.unsaved) {
+      this.refreshSummary();
+      return;
+    }
+    this.cancelSummary();
+    this.summaryTimer = setTimeout(() => {
+      this.summaryTimer = null;
+      if (!this.disposed) this.refreshSummary();
+    }, SUMMARY_DELAY_MS);
   }
 
   dismissBanner(): void {
@@ -353,44 +457,60 @@ export class ReportDetailController {
     await this.whileSaving(session, 'Failed to save report', '❌ Failed to save report:', async () => {
       await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
-      this.setSaved(text);
+      this.setSavedOwn(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess('Report saved successfully', { title: 'Saved' });
     });
   }
 
   /**
-   * Runs a save with the saving flag on. A failure is logged and, with `failure`, put in the banner
-   * and a toast (with the error's message); nothing is shown once another report is open.
+   * Runs a save with the saving flag on. A failure is logged and put in the banner and a toast
+   * (with the error's message); nothing is shown once another report is open.
    */
-  private async whileSaving(
-    session: number,
-    failure: string | null,
-    logText: string,
-    work: () => Promise<void>,
-    toast: (error: unknown) => string = (error) => `${failure}: ${messageOf(error, 'Unknown error')}`,
-  ): Promise<void> {
+  private async whileSaving(session: number, failure: string, logText: string, work: () => Promise<void>): Promise<void> {
     this.set({ saving: true });
     try {
       await work();
     } catch (error) {
       if (!this.isCurrent(session)) return;
       this.log.error(logText, error);
-      if (failure !== null) this.set({ banner: failure });
-      this.deps.notify.showError(toast(error));
+      this.set({ banner: failure });
+      this.deps.notify.showError(`${failure}: ${messageOf(error, 'Unknown error')}`);
     } finally {
       if (this.isCurrent(session)) this.set({ saving: false });
     }
   }
 
-  /** Shows a version's text as the newest, saved report once the server has stored it as one. */
-  private async openAsNewest(session: number, content: string, success: () => void): Promise<void> {
-    await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
+  /**
+   * Makes a version's text the newest: it is drawn for editing at once and stored as a new version
+   * in the background. Once stored it is the saved text, and the list names the new version. When
+   * the save fails, the text stays in the editor, unsaved (nothing typed or restored is lost), the
+   * failure goes to `failed` and the version list is read again, so it shows what the server holds.
+   */
+  private async openAsNewest(
+    session: number,
+    content: string,
+    shown: ReportDocument,
+    success: () => void,
+    failed: (error: unknown) => void,
+  ): Promise<void> {
+    this.showDocument(shown);
+    this.set({ viewedVersionId: null, saving: true });
+    try {
+      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
+    } catch (error) {
+      if (!this.isCurrent(session)) return;
+      this.set({ saving: false });
+      failed(error);
+      await this.load(false, 'Failed to reload versions after a failed save:');
+      return;
+    }
     if (!this.isCurrent(session)) return;
-    await this.load(false);
-    this.showText(content);
+    await this.load(false, 'Failed to reload report data after saving a version:');
+    if (!this.isCurrent(session)) return;
+    // Typing during the save stays in the editor and counts as unsaved against the stored text.
     this.setSaved(content);
-    this.set({ viewedVersionId: null });
+    this.set({ saving: false });
     this.deps.onSaved();
     success();
   }
@@ -403,8 +523,9 @@ export class ReportDetailController {
     await this.whileSaving(session, 'Failed to save as new version', '❌ Failed to save as new version:', async () => {
       const version = await this.deps.reports.createNewVersion(this.reportId, { restructure_report: text });
       if (!this.isCurrent(session)) return;
+      this.remember(text, text);
       await this.load(false);
-      this.setSaved(text);
+      this.setSavedOwn(text);
       this.deps.onSaved();
       this.deps.notify.showSuccess(savedAsMessage(version), { title: 'Success' });
     });
@@ -469,6 +590,8 @@ export class ReportDetailController {
       return;
     }
     const session = this.session;
+    // The text is made ready while the question is open, so that the answer draws it at once.
+    const restored = this.documentFor(entry.content);
     const yes = await this.deps.confirm({
       title: 'Restore Version?',
       message:
@@ -481,8 +604,16 @@ export class ReportDetailController {
     }
     if (!yes) return;
     this.settleDifference();
-    await this.whileSaving(session, 'Failed to restore version', 'Failed to restore version:', () =>
-      this.openAsNewest(session, entry.content, () => this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' })),
+    await this.openAsNewest(
+      session,
+      entry.content,
+      restored,
+      () => this.deps.notify.showSuccess('Version restored successfully', { title: 'Success' }),
+      (error) => {
+        this.log.error('Failed to restore version:', error);
+        this.set({ banner: 'Failed to restore version' });
+        this.deps.notify.showError(`Failed to restore version: ${messageOf(error, 'Unknown error')}`);
+      },
     );
   }
 
@@ -495,13 +626,16 @@ export class ReportDetailController {
       title: 'Create New Version from This?',
       message: `This will create a new version (v${(this.state.currentVersion ?? 0) + 1}) from Version ${entry.version_number} and open it for editing. Continue?`,
     });
-    if (!yes || !this.isCurrent(session)) return;
-    await this.whileSaving(
+    if (!yes || !this.isCurrent(session) || this.state.saving) return;
+    await this.openAsNewest(
       session,
-      null,
-      'Failed to create version from viewed version:',
-      () => this.openAsNewest(session, entry.content, () => this.deps.notify.showSuccess('New version created from this version')),
-      () => 'Failed to create new version',
+      entry.content,
+      this.documentFor(entry.content),
+      () => this.deps.notify.showSuccess('New version created from this version'),
+      (error) => {
+        this.log.error('Failed to create version from viewed version:', error);
+        this.deps.notify.showError('Failed to create new version');
+      },
     );
   }
 
@@ -520,7 +654,7 @@ export class ReportDetailController {
     if (saveFirst) {
       try {
         await this.deps.reports.updateReport(this.reportId, { restructure_report: text });
-        if (this.isCurrent(session) && options.text === undefined) this.setSaved(text);
+        if (this.isCurrent(session) && options.text === undefined) this.setSavedOwn(text);
       } catch (error) {
         this.log.error('Failed to save before validation:', error);
       }
