@@ -4,7 +4,7 @@
 import { By, type WebElement } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
-import { byText, clickButton, fill, heading, literal, shown, signUpNewRadiologist } from '../support/page.ts';
+import { byText, clickButton, fill, heading, literal, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 
 useDevstack();
@@ -22,18 +22,6 @@ async function typeInto(app: DesktopApp, tag: 'input' | 'textarea', placeholder:
   await field.clear();
   await field.sendKeys(value);
   await waitFor(`the field "${placeholder}" to hold what was typed`, async () => (await field.getAttribute('value')) === value);
-}
-
-/** Writes a report in the floating panel from the typed dictation and waits until it is written. */
-async function reportFromPanel(app: DesktopApp): Promise<void> {
-  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
-  await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
-  const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
-  await bubble.click();
-  await bubble.sendKeys(DICTATION);
-  await waitFor('the typed dictation', async () => (await bubble.getText()).includes('No free fluid.'));
-  await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
-  await shown(app, "//*[contains(@class, 'qf-dock')][@data-settled='true']", 'the report written in the panel', { timeoutMs: 60_000 });
 }
 
 /** Opens the newest report of the archive in the main window and gives its text. */
@@ -88,7 +76,7 @@ desktopTest('a macro made in the library shapes the report; a physician keeps a 
   await clickButton(app, 'Back');
   await heading(app, 'Smart Macros');
 
-  await reportFromPanel(app);
+  await writeReportInPanel(app, DICTATION);
   await app.screenshot('panel-report');
   const report = await newestReportText(app);
   if (!report.includes(MACRO_WORDING)) throw new Error(`the report does not carry the macro's wording:\n${report}`);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
-import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
+import { clickButton, pageText, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 
 const devstack = useDevstack();
@@ -15,22 +15,9 @@ const devstack = useDevstack();
 const DICTATION =
   'Male patient, 58 years. CT abdomen. The liver is normal in size. A hypodense lesion in the spleen. A 9 mm calculus in the gallbladder. No free fluid.';
 
-const bodyText = async (app: DesktopApp) => (await app.driver.executeScript('return document.body.innerText;')) as string;
-
 /** Writes a report from the floating panel by typing the dictation and pressing Generate. */
 async function reportFromPanel(app: DesktopApp): Promise<void> {
-  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
-  await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
-  const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
-  await bubble.click();
-  await bubble.sendKeys(DICTATION);
-  await waitFor('the typed dictation', async () => (await bubble.getText()).includes('No free fluid.'));
-  await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
-  await waitFor(
-    'the report written in the panel',
-    async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await bodyText(app)).includes('IMPRESSION'),
-    { timeoutMs: 60_000 },
-  );
+  await writeReportInPanel(app, DICTATION);
   await app.screenshot('panel-report');
 }
 
@@ -76,7 +63,7 @@ desktopTest('a report from the panel in the archive: open, save a new version, r
   assert.ok(id !== null && id > 0, 'the panel holds the report it wrote');
   await app.call('open_main_window_with_report', { reportId: id, openValidation: true });
   await app.driver.switchTo().window(app.mainHandle);
-  await waitFor('the validation results', async () => /Validation Results/.test(await bodyText(app)), { timeoutMs: 30_000 });
+  await waitFor('the validation results', async () => /Validation Results/.test(await pageText(app)), { timeoutMs: 30_000 });
   const disagree = await shown(app, "//button[normalize-space(.)='Disagree']", 'a card to disagree with', { timeoutMs: 30_000 });
   await app.screenshot('opened-with-validation');
   await disagree.click();

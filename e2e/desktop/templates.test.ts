@@ -5,7 +5,7 @@ import { fileURLToPath } from 'node:url';
 import { By, Key } from 'selenium-webdriver';
 import type { DesktopApp } from '../support/desktop.ts';
 import { desktopTest, useDevstack } from '../support/flow.ts';
-import { byText, clickButton, fill, literal, shown, signUpNewRadiologist } from '../support/page.ts';
+import { byText, clickButton, fill, literal, pageText, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 
 useDevstack();
@@ -19,7 +19,6 @@ const SAMPLES = ['mri-lumbar-spine-sample.docx', 'xray-chest-pa-sample.txt'].map
 // without asking which template to use.
 const DICTATION = 'Female patient, 46 years. CT abdomen. The liver is normal in size. A 7 mm calculus in the gallbladder. No free fluid.';
 
-const bodyText = async (app: DesktopApp) => (await app.driver.executeScript('return document.body.innerText;')) as string;
 
 /** The template card of that name in the library grid. */
 const card = (name: string) => `//article[@role='button'][.//h3[normalize-space(.)=${literal(name)}]]`;
@@ -59,28 +58,13 @@ async function addSampleFiles(app: DesktopApp): Promise<void> {
   await waitFor(
     'the derived templates in My Templates',
     async () => {
-      const text = await bodyText(app);
+      const text = await pageText(app);
       return !text.includes('Add templates') && /MRI LUMBAR SPINE/i.test(text) && /XRAY CHEST PA/i.test(text);
     },
     { timeoutMs: 30_000 },
   );
   await app.waitForText('3 of 3 templates');
   await app.screenshot('derived-templates');
-}
-
-async function reportInPanel(app: DesktopApp): Promise<void> {
-  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
-  await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
-  const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
-  await bubble.click();
-  await bubble.sendKeys(DICTATION);
-  await waitFor('the typed dictation', async () => (await bubble.getText()).includes('No free fluid.'));
-  await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
-  await waitFor(
-    'the report written in the panel',
-    async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await bodyText(app)).includes('IMPRESSION'),
-    { timeoutMs: 60_000 },
-  );
 }
 
 desktopTest('a template made in the drawer is offered by the panel; sample files become templates', async (app) => {
@@ -94,7 +78,7 @@ desktopTest('a template made in the drawer is offered by the panel; sample files
   await addSampleFiles(app);
 
   // The panel loads the template list when its report opens; the new template is in the menu.
-  await reportInPanel(app);
+  await writeReportInPanel(app, DICTATION);
   await (await shown(app, "//button[@title='Change template']", 'the template chip')).click();
   await shown(app, `//*[@role='menu']//*[@role='menuitem'][contains(normalize-space(.), ${literal(TEMPLATE_NAME)})]`, 'the new template in the panel menu');
   await app.screenshot('panel-template-menu');

@@ -92,3 +92,26 @@ export async function signUpNewRadiologist(app: DesktopApp, name: string): Promi
   await userMenuShows(app, name);
   return email;
 }
+
+/** The page's visible text. */
+export const pageText = async (app: DesktopApp): Promise<string> => (await app.driver.executeScript('return document.body.innerText;')) as string;
+
+/**
+ * Writes a report in the floating panel: opens the collapsed pill, types `dictation` into the
+ * dictation text, presses Generate and waits until the report is drawn to its last line.
+ */
+export async function writeReportInPanel(app: DesktopApp, dictation: string): Promise<void> {
+  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
+  await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
+  const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
+  await bubble.click();
+  await bubble.sendKeys(dictation);
+  const lastWords = dictation.trim().split(/\s+/).slice(-3).join(' ');
+  await waitFor('the typed dictation', async () => (await bubble.getText()).includes(lastWords));
+  await (await shown(app, "//button[@aria-label='Generate report']", 'the generate button')).click();
+  await waitFor(
+    'the report written in the panel',
+    async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await pageText(app)).includes('IMPRESSION'),
+    { timeoutMs: 60_000 },
+  );
+}

@@ -2,14 +2,12 @@
  * The QC review page: patient info, the radiologist's report and the corrections on the left; the
  * edited report, section by section with its cumulative difference, on the right.
  */
-import { useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { StoreApi } from 'zustand';
 import { FilePlus2, History, Mic, Sparkles, Square, X } from 'lucide-react';
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import { Button, Field, IconButton, Input, Select, Tooltip, cn, controlClass } from '../../core/ui';
-import { getSpeechEngine, useDictationBinding } from '../../dictation/engine';
-import { createPushToTalkToggle } from '../../dictation/shortcuts/pushToTalk';
 import { installVendorSpeechEngine } from '../../dictation/windowEngine';
 import { QC_MODALITIES, qcReviewService, type QcReviewService } from '../../services/qc';
 import { formatElapsed } from '../floater/windowShape';
@@ -17,6 +15,7 @@ import { createQcReviewStore, useQcReview, type QcReviewStore } from './review/q
 import { ageError, EMPTY_PATIENT_FORM, patientInfoOf, type PatientForm } from './reviewPage/patientForm';
 import { QcResultArea } from './reviewPage/QcResultArea';
 import { writeClipboardText } from './clipboardText';
+import { useCorrectionDictation } from './useCorrectionDictation';
 import { useQcFloaterAutoOpen } from './useQcFloaterAutoOpen';
 
 installVendorSpeechEngine();
@@ -53,34 +52,7 @@ export default function QcReviewPage({ store: given, service = qcReviewService, 
   const [ageTouched, setAgeTouched] = useState(false);
   const userId = user?.id ?? '';
 
-  const binding = useDictationBinding({
-    userId,
-    autoInitialize: true,
-    onTranscriptUpdate: (full) => store.getState().setCorrection(full),
-    onRecordingComplete: (full) => {
-      if (full.trim() !== '') store.getState().setCorrection(full);
-    },
-  });
-  const engine = getSpeechEngine().service;
-  const bindingRef = useRef(binding);
-  useLayoutEffect(() => {
-    bindingRef.current = binding;
-  });
-  const toggleRecording = useMemo(
-    () =>
-      // The toggle reads the binding only when a press or a click runs it, never while drawing.
-      // eslint-disable-next-line react-hooks/refs
-      createPushToTalkToggle({
-        reviewStatus: () => store.getState().status,
-        userId: () => userId,
-        isRecording: () => bindingRef.current.isRecording,
-        correctionText: () => store.getState().correction,
-        stopRecording: () => bindingRef.current.stopRecording(),
-        setFullTranscript: (text) => engine.setFullTranscript(text),
-        startRecording: () => bindingRef.current.startRecording(),
-      }),
-    [store, userId, engine],
-  );
+  const { binding, bindingRef, engine, toggleRecording } = useCorrectionDictation(store, userId);
 
   useQcFloaterAutoOpen();
 

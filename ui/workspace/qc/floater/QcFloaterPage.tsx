@@ -7,14 +7,14 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { StoreApi } from 'zustand';
 import { invoke, listen } from '../../../core/host';
 import { useAppStore } from '../../../core/app/useAppStore';
-import { getSpeechEngine, useDictationBinding } from '../../../dictation/engine';
-import { createPushToTalkToggle, listenForPushToTalk } from '../../../dictation/shortcuts/pushToTalk';
+import { listenForPushToTalk } from '../../../dictation/shortcuts/pushToTalk';
 import { installVendorSpeechEngine } from '../../../dictation/windowEngine';
 import { qcReviewService, type QcPatientInfo } from '../../../services/qc';
 import { createQcReviewStore, useQcReview, type QcReviewStore } from '../review/qcReviewStore';
 import { CollapsedPill } from '../../floater/CollapsedPill';
 import { createDragWatch } from '../../floater/dragWatcher';
 import { readClipboardText, writeClipboardText } from '../clipboardText';
+import { useCorrectionDictation } from '../useCorrectionDictation';
 import { useTimedValue } from '../useTimedValue';
 import { watchAutosave } from './qcAutosave';
 import { createQcPanelModes, type QcPanelMode, type QcPanelTransition } from './qcPanelModes';
@@ -56,26 +56,11 @@ export default function QcFloaterPage({ userId, service = qcReviewService, clipb
   const theme = useAppStore((s) => s.theme);
   const setTheme = useAppStore((s) => s.setTheme);
 
-  const binding = useDictationBinding({
-    userId,
-    autoInitialize: true,
-    // Dictation continues the correction: the engine was given it as the start of its text.
-    onTranscriptUpdate: (full) => store.getState().setCorrection(full),
-    onRecordingComplete: (full) => {
-      if (full.trim() !== '') store.getState().setCorrection(full);
-    },
-  });
-  const engine = getSpeechEngine().service;
-
-  // Handlers registered once read the current binding through this reference.
-  const bindingRef = useRef(binding);
-  useLayoutEffect(() => {
-    bindingRef.current = binding;
-  });
+  const { binding, bindingRef, engine, toggleRecording } = useCorrectionDictation(store, userId);
 
   const stopRecording = useCallback(async () => {
     if (bindingRef.current.isRecording) await bindingRef.current.stopRecording();
-  }, []);
+  }, [bindingRef]);
 
   const modes = useMemo(
     () =>
@@ -85,22 +70,6 @@ export default function QcFloaterPage({ userId, service = qcReviewService, clipb
     [stopRecording],
   );
   useEffect(() => () => modes.dispose(), [modes]);
-
-  const toggleRecording = useMemo(
-    () =>
-      // The toggle reads the binding only when a press or a click runs it, never while drawing.
-      // eslint-disable-next-line react-hooks/refs
-      createPushToTalkToggle({
-        reviewStatus: () => store.getState().status,
-        userId: () => userId,
-        isRecording: () => bindingRef.current.isRecording,
-        correctionText: () => store.getState().correction,
-        stopRecording: () => bindingRef.current.stopRecording(),
-        setFullTranscript: (text) => engine.setFullTranscript(text),
-        startRecording: () => bindingRef.current.startRecording(),
-      }),
-    [store, userId, engine],
-  );
 
   const autosave = useMemo(() => watchAutosave(store, () => store.getState().save(PANEL_PATIENT)), [store]);
   useEffect(() => () => autosave.dispose(), [autosave]);
