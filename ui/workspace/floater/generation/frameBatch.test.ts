@@ -149,6 +149,22 @@ describe('nextFrame', () => {
     expect(cancelled).not.toHaveBeenCalled();
     raf.mockRestore();
   });
+
+  it('waits for the fallback time alone where the page has no animation frames', () => {
+    vi.stubGlobal('requestAnimationFrame', undefined);
+    vi.stubGlobal('cancelAnimationFrame', undefined);
+    try {
+      const run = vi.fn();
+      const cancel = nextFrame(run);
+      vi.advanceTimersByTime(FRAME_FALLBACK_MS - 1);
+      expect(run).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(run).toHaveBeenCalledTimes(1);
+      cancel();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 });
 
 describe('a generation whose stream arrives in one burst', () => {

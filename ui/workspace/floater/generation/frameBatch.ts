@@ -18,21 +18,22 @@ export type FrameScheduler = (run: () => void) => () => void;
 export const FRAME_FALLBACK_MS = 100;
 
 export const nextFrame: FrameScheduler = (run) => {
+  // A page without display frames at all (no requestAnimationFrame) waits for the timeout alone.
+  const frames = typeof requestAnimationFrame === 'function';
   let done = false;
+  const stop = () => {
+    done = true;
+    if (frames) cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
   const once = () => {
     if (done) return;
-    done = true;
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
+    stop();
     run();
   };
-  const frame = requestAnimationFrame(once);
+  const frame = frames ? requestAnimationFrame(once) : 0;
   const timer = setTimeout(once, FRAME_FALLBACK_MS);
-  return () => {
-    done = true;
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
+  return stop;
 };
 
 /**
