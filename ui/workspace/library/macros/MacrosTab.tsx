@@ -1,10 +1,10 @@
 /** The "Smart Macros" tab: the user's and the system macros, searchable, with the macro drawer. */
 import { useState } from 'react';
-import { AlertCircle, BookText, Plus, Search, SearchX } from 'lucide-react';
+import { AlertCircle, BookText, Plus, SearchX } from 'lucide-react';
 import { useDialog } from '../../../core/app/DialogProvider';
 import { useNotification } from '../../../core/app/NotificationProvider';
 import type { MacroListItem } from '../../../core/records/types';
-import { Button, Tabs, TooltipProvider, cn, controlClass } from '../../../core/ui';
+import { Button, Tabs, TooltipProvider, cn } from '../../../core/ui';
 import { useMacrosStore } from '../../../services/macros';
 import { EmptyState } from '../common/EmptyState';
 import { Pager } from '../common/Pager';
@@ -16,6 +16,7 @@ import { confirmMacroDelete } from './confirmMacroDelete';
 import { errorText } from './errorText';
 import { counterText } from './macroListing';
 import { useMacroListing, type MacroTab } from './useMacroListing';
+import { SearchBox } from '../common/SearchBox';
 
 /** Search boxes act this long after the last keystroke. */
 export const SEARCH_DELAY_MS = 300;
@@ -129,17 +130,7 @@ export function MacrosTab() {
   const content = (
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap items-center justify-between gap-3">
-        <div className="relative w-full max-w-sm">
-          <Search size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-          <input
-            type="search"
-            aria-label="Search macros"
-            placeholder="Search macros..."
-            value={input}
-            onChange={(event) => setInput(event.target.value)}
-            className={cn(controlClass, 'pl-9')}
-          />
-        </div>
+        <SearchBox label="Search macros" placeholder="Search macros..." value={input} onChange={setInput} />
         {!listing.error && !(listing.loading && listing.items.length === 0) && (
           <span className="text-caption text-muted">{counterText(searching, listing.items.length, listing.total)}</span>
         )}

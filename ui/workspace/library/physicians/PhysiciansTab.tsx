@@ -1,11 +1,11 @@
 /** The "Referring Physicians" tab: the current page of physicians, searchable, with the drawer. */
 import { useEffect, useState } from 'react';
-import { Plus, Search, SearchX, Stethoscope } from 'lucide-react';
+import { Plus, SearchX, Stethoscope } from 'lucide-react';
 import { useShallow } from 'zustand/react/shallow';
 import { useDialog } from '../../../core/app/DialogProvider';
 import { useNotification } from '../../../core/app/NotificationProvider';
 import type { PhysicianListItem } from '../../../core/records/types';
-import { Button, TooltipProvider, cn, controlClass } from '../../../core/ui';
+import { Button, TooltipProvider, cn } from '../../../core/ui';
 import { usePhysiciansStore } from '../../../services/physicians';
 import { EmptyState } from '../common/EmptyState';
 import { Pager } from '../common/Pager';
@@ -14,6 +14,7 @@ import { errorText } from '../macros/errorText';
 import { PhysicianCard } from './PhysicianCard';
 import { PhysicianDrawer, type PhysicianDrawerMode } from './PhysicianDrawer';
 import { filterPhysicians } from './physicianListing';
+import { SearchBox } from '../common/SearchBox';
 
 interface DrawerState {
   open: boolean;
@@ -134,17 +135,7 @@ export function PhysiciansTab() {
           </Button>
         </header>
         <div className="flex flex-wrap items-center justify-between gap-3">
-          <div className="relative w-full max-w-sm">
-            <Search size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-            <input
-              type="search"
-              aria-label="Search physicians"
-              placeholder="Search physicians..."
-              value={term}
-              onChange={(event) => setTerm(event.target.value)}
-              className={cn(controlClass, 'pl-9')}
-            />
-          </div>
+          <SearchBox label="Search physicians" placeholder="Search physicians..." value={term} onChange={setTerm} />
           {!store.error && !(store.isLoading && store.physicians.length === 0) && (
             <span className="text-caption text-muted">{`${shown.length} of ${total} physicians`}</span>
           )}

@@ -1,10 +1,10 @@
 /** The "Report Templates" tab: the user's and the system's templates, searchable, page by page. */
-import { AlertCircle, FilePlus2, FileText, Plus, Search, SearchX, Upload } from 'lucide-react';
+import { AlertCircle, FilePlus2, FileText, Plus, SearchX, Upload } from 'lucide-react';
 import { useRef, useState, type ReactNode } from 'react';
 import { useDialog } from '../../../core/app/DialogProvider';
 import { useNotification } from '../../../core/app/NotificationProvider';
 import type { TemplateListItem } from '../../../core/records/types';
-import { Button, Tabs, TooltipProvider, cn, controlClass } from '../../../core/ui';
+import { Button, Tabs, TooltipProvider, cn } from '../../../core/ui';
 import { emitTemplatesUpdated, templateService } from '../../../services/templates';
 import { AddTemplatesDialog } from '../addTemplates/AddTemplatesDialog';
 import { EmptyState } from '../common/EmptyState';
@@ -14,6 +14,7 @@ import { TemplateCard } from './TemplateCard';
 import { TemplateDrawer, type DrawerTarget } from './TemplateDrawer';
 import { LOGIN_HINT, counterText, deleteQuestion, failureText, pagerSummary, suggestsLogin, type TemplateTab } from './templateLibrary';
 import { useTemplateLibrary } from './useTemplateLibrary';
+import { SearchBox } from '../common/SearchBox';
 
 /** Search acts this long after the last keystroke. */
 export const SEARCH_DELAY_MS = 300;
@@ -148,17 +149,7 @@ export function TemplateLibrary() {
   const content = (
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap items-center justify-between gap-3">
-        <div className="relative w-full max-w-sm">
-          <Search size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-          <input
-            type="search"
-            aria-label="Search templates"
-            placeholder="Search templates..."
-            value={searchText}
-            onChange={(event) => setSearchText(event.target.value)}
-            className={cn(controlClass, 'pl-9')}
-          />
-        </div>
+        <SearchBox label="Search templates" placeholder="Search templates..." value={searchText} onChange={setSearchText} />
         {!list.error && (list.items.length > 0 || (searching && !list.loading)) && (
           <span className="text-caption text-muted" aria-live="polite">
             {counterText(searching, list.items.length, list.total)}
