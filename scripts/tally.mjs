@@ -1,6 +1,6 @@
 // Sums the JUnit XML files of every test suite into one line: "N passed, N failed".
-// A suite that ran but wrote no results is passed on the command line as "missing:<name>" and
-// counts as one failure.
+// A suite that ran but wrote no results is passed on the command line by its name, one that ran
+// out of time as "timeout:<name>"; each counts as one failure.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -37,7 +37,11 @@ for (const file of files(dir)) {
 }
 for (const name of missing) {
   failed += 1;
-  failures.push(`${name}: the suite wrote no results`);
+  failures.push(
+    name.startsWith('timeout:')
+      ? `${name.slice('timeout:'.length)}: the suite did not finish within its time limit`
+      : `${name}: the suite wrote no results`,
+  );
 }
 if (failures.length) {
   console.log('Failed:');
