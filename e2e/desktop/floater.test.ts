@@ -136,7 +136,9 @@ test('dictate over another application, generate, answer, update and copy', { ti
     await waitForMode(app, 'report');
     await generationDone(app);
     const counts = (await app.driver.executeScript('return window.__qfLineCounts;')) as number[];
-    assert.ok(new Set(counts).size >= 4, `the report appeared in one piece, not line by line: ${counts.join(',')}`);
+    // In one piece the page would go from its first count straight to the whole report; a busy
+    // machine may apply several sections in one frame, so one step between them is the proof.
+    assert.ok(new Set(counts).size >= 3, `the report appeared in one piece, not line by line: ${counts.join(',')}`);
     const findingsBefore = await sectionLines(app, 'FINDINGS');
     assert.ok(findingsBefore.some((line) => /cyst/i.test(line)), `FINDINGS holds the cyst: ${findingsBefore.join(' | ')}`);
     await app.screenshot('report');

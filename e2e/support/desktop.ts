@@ -8,7 +8,7 @@ import { By, Capabilities, WebDriver, until, type WebElement } from 'selenium-we
 import { Executor, HttpClient } from 'selenium-webdriver/http';
 import { programEnvironment, type Devstack } from './devstack.ts';
 import { artefactsDir, programPath } from './paths.ts';
-import { childPids, endProcess, executableOf, isRunning } from './processes.ts';
+import { childPids, endProcess, executableOf, isRunning, run } from './processes.ts';
 import { waitFor, type WaitOptions } from './wait.ts';
 import { startWebDriver, type WebDriverService } from './webdriver.ts';
 import { captureScreen } from './x11.ts';
@@ -271,6 +271,9 @@ export class DesktopApp {
     }
     try {
       await waitFor(`the program (pid ${this.pid}) to exit`, () => !isRunning(this.pid), { timeoutMs: 10_000 });
+    } catch (error) {
+      await recordStacks(this.pid, join(this.resultsDir, 'exit-hang-stacks.txt'));
+      throw error;
     } finally {
       await endProcess(this.pid);
       await stopStrays(this.service);
@@ -278,6 +281,19 @@ export class DesktopApp {
       if (this.ownsDataDir) rmSync(this.dataDir, { recursive: true, force: true });
     }
   }
+}
+
+/**
+ * Writes the threads' stacks of a program that does not exit, and of its own child processes,
+ * when gdb is installed: what it waits for is the first thing to know.
+ */
+async function recordStacks(pid: number, path: string): Promise<void> {
+  const sections: string[] = [];
+  for (const target of [pid, ...childPids(pid)]) {
+    const traced = await run('timeout', ['30', 'gdb', '-p', String(target), '-batch', '-nx', '-ex', 'thread apply all bt 30']);
+    sections.push(`== ${target} ${executableOf(target) ?? ''}\n${typeof traced.status === 'number' ? traced.stdout : String(traced.status)}`);
+  }
+  writeFileSync(path, sections.join('\n'));
 }
 
 /** Ends any program the driver started and left behind. */
