@@ -157,4 +157,21 @@ describe('the floating panel page', () => {
     // The report stays, so the pill offers it again.
     expect(screen.getByRole('button', { name: 'Maximize report' })).toBeInTheDocument();
   });
+
+  it('reloads the template list when templates change in another window, once it has one', async () => {
+    const getTemplates = vi.mocked(templateService.getTemplates);
+    localStorage.setItem(
+      DRAFT_STORAGE_KEY,
+      JSON.stringify({ userId: 'user-1', transcript: 'CT head', currentReport: { report_id: 9 }, reportText: 'FINDINGS:\nNo bleed.', unsaved: false }),
+    );
+    render(<FloaterPage userId="user-1" />);
+    // Before the report opens, the panel has no list to refresh.
+    await event('templates-updated');
+    expect(getTemplates).not.toHaveBeenCalled();
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Maximize report' }));
+    await waitFor(() => expect(getTemplates).toHaveBeenCalledTimes(1));
+    await event('templates-updated');
+    await waitFor(() => expect(getTemplates).toHaveBeenCalledTimes(2));
+  });
 });

@@ -15,7 +15,7 @@ import { handleMicShortcutKey, useMicShortcut } from '../../dictation/shortcuts'
 import { installVendorSpeechEngine } from '../../dictation/windowEngine';
 import { isTemplateSelection, reportService } from '../../services/report';
 import { validatorService, buildValidationFlags } from '../../services/validator';
-import { loadTemplateChoices } from '../../services/templates';
+import { loadTemplateChoices, TEMPLATES_UPDATED_EVENT } from '../../services/templates';
 import { createSectionRegeneration, DifferenceDisplay } from '../report/sectionRegeneration';
 import { normalizeReportText } from './panel/normalizeReportText';
 import { buildClipboardReport } from './panel/clipboard';
@@ -294,6 +294,14 @@ export default function FloaterPage({ userId }: { userId: string }) {
     templatesAsked.current = true;
     void generation.loadTemplates();
   }, [state.mode, generation]);
+  // A template saved or deleted in the main window changes the list the chip offers.
+  useEffect(
+    () =>
+      listen(TEMPLATES_UPDATED_EVENT, () => {
+        if (templatesAsked.current) void generation.loadTemplates();
+      }),
+    [generation],
+  );
 
   // ---- Option taps and shell events -----------------------------------------------------------
 
