@@ -18,12 +18,13 @@ const devstack = useDevstack();
 
 // What the microphone "hears": the case, a stretch the recogniser spends on ignored voice commands
 // (so a stop that takes effect a moment later cuts between the two dictations), then the update.
-const hold = ' [hold]'.repeat(12);
+// Each hold is 300 ms of audio: the gaps cover a stop tap that a busy machine delivers seconds
+// late (after the update, the script would otherwise start again and add its first words).
 const SCRIPT =
   'CT abdomen. The liver is normal in size. A 2 cm simple cyst in the left kidney. No free fluid.' +
-  hold +
+  ' [hold]'.repeat(20) +
   ' add mild small vessel change to impression.' +
-  hold;
+  ' [hold]'.repeat(60);
 
 /** The text of the panel's elements matching `css`, one entry per element. */
 async function texts(app: DesktopApp, css: string): Promise<string[]> {
