@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/exit_deadline.h"
 #include "app/startup.h"
 #include "assets/asset_server.h"
 #include "platform/gtk/x11_geometry.h"
@@ -585,6 +586,7 @@ Result<std::vector<Monitor>> GtkShell::available_monitors() {
 
 Outcome GtkShell::exit(int code) {
   exit_code_ = code;
+  arm_exit_deadline(code);
   g_main_loop_quit(loop_);
   return {};
 }
