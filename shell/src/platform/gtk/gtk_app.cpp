@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "app/exit_deadline.h"
 #include "app/startup.h"
 #include "hotkeys/shortcuts.h"
 
@@ -83,6 +84,7 @@ int run(int argc, char** argv) {
   restart_argv.push_back(exe ? exe : argv[0]);
   restart_argv.insert(restart_argv.end(), args.begin(), args.end());
   app.shell().set_restart_argv(std::move(restart_argv));
+  app.shell().set_exit_hook([](int code) { arm_exit_deadline(code); });
   app.start();
   return app.run();
 }

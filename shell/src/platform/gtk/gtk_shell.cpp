@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/exit_deadline.h"
 #include "app/startup.h"
 #include "assets/asset_server.h"
 #include "platform/gtk/x11_geometry.h"
@@ -586,7 +585,7 @@ Result<std::vector<Monitor>> GtkShell::available_monitors() {
 
 Outcome GtkShell::exit(int code) {
   exit_code_ = code;
-  arm_exit_deadline(code);
+  if (exit_hook_) exit_hook_(code);
   g_main_loop_quit(loop_);
   return {};
 }

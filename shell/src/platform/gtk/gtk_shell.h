@@ -156,6 +156,9 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   std::optional<int> exit_code() const { return exit_code_; }
   // The command line that restart() starts (by default this executable with its arguments).
   void set_restart_argv(std::vector<std::string> argv) { restart_argv_ = std::move(argv); }
+  // Runs when the program decides to end (`exit`), before the windows go; the process entry uses
+  // it to make sure the process does end.
+  void set_exit_hook(std::function<void(int)> hook) { exit_hook_ = std::move(hook); }
 
   GtkWebWindow* web_window(const std::string& label);
   const ShellConfig& config() const { return config_; }
@@ -188,6 +191,7 @@ class GtkShell final : public WindowSystem, public EventSink, public TaskRunner 
   GlibTaskRunner tasks_;
   std::optional<int> exit_code_;
   std::vector<std::string> restart_argv_;
+  std::function<void(int)> exit_hook_;
 };
 
 // The monitor's rectangle in physical pixels.
