@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NetworkError } from '../../core/api/NetworkError';
+import { AuthGate } from '../../core/app/guards';
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import { setHost } from '../../core/host';
 import { MockRejection, installMockShell, type MockShell } from '../../core/host/mockHost';
@@ -272,6 +273,30 @@ describe('saving the profile', () => {
     await click(screen.getByRole('button', { name: 'Save Changes' }));
     expect(await screen.findByText('Full name is required')).toBeInTheDocument();
     expect(backend.updates).toEqual([]);
+  });
+});
+
+describe('behind the route guard', () => {
+  // The guard covers the screen while the session store is busy; a save from this page must not
+  // take the page (and what it shows about the save) away.
+  it.each([
+    ['a preference', () => option('Report Detail Level', 'Enhanced'), 'Preference saved'],
+    ['the profile', () => screen.getByRole('button', { name: 'Save Changes' }), 'Profile updated successfully'],
+  ])('keeps the page up while %s is saved', async (_name, control, done) => {
+    useAuthStore.setState({ authReady: true });
+    backend = fakeProfileBackend(backendUser());
+    render(
+      <AuthGate>
+        <SettingsPage />
+      </AuthGate>,
+    );
+    await screen.findByRole('button', { name: 'Save Changes' });
+    const release = backend.holdUpdates();
+    await click(control());
+    expect(screen.queryByText('Loading...')).toBeNull();
+    await act(async () => release());
+    expect(await screen.findByText(done)).toBeInTheDocument();
+    expect(backend.loads).toBe(done === 'Preference saved' ? 1 : 2);
   });
 });
 

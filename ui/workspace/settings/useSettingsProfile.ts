@@ -92,7 +92,8 @@ export function useSettingsProfile(): SettingsProfile {
     return () => clearTimeout(timer);
   }, [notice]);
 
-  const update = useCallback((changes: ProfileChanges) => useAuthStore.getState().updateProfile(changes), []);
+  // In the background: the page stays up (and keeps its notice and choices) while it saves.
+  const update = useCallback((changes: ProfileChanges) => useAuthStore.getState().updateProfile(changes, { background: true }), []);
 
   return { profile, loading, notice, setNotice, reload, update };
 }
