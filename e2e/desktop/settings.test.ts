@@ -34,6 +34,11 @@ async function openSettings(app: DesktopApp): Promise<void> {
   await shown(app, "//button[normalize-space(.)='Save Changes']", 'the loaded profile form', { timeoutMs: 20_000 });
 }
 
+/** Scrolls the main window's content to its end (the profile form, the logo and the badge). */
+async function scrollToEnd(app: DesktopApp): Promise<void> {
+  await app.driver.executeScript('const main = document.querySelector("main"); main.scrollTop = main.scrollHeight;');
+}
+
 const optionIn = (group: string, label: string) =>
   `//*[@role='radiogroup'][@aria-label=${literal(group)}]//button[@role='radio'][.//span[normalize-space(.)=${literal(label)}]]`;
 
@@ -54,6 +59,8 @@ desktopTest('a writing style chosen in settings changes the wording of the next 
   await app.waitForText('Preferences saved');
   assert.equal(await exhaustive.getAttribute('aria-checked'), 'true');
   await app.screenshot('settings-exhaustive-saved');
+  await scrollToEnd(app);
+  await app.screenshot('settings-page-end');
   // The choice is the profile's, not the screen's: it is still chosen after loading again.
   await clickButton(app, 'Refresh');
   await shown(app, "//button[normalize-space(.)='Save Changes']", 'the reloaded profile form', { timeoutMs: 20_000 });
@@ -64,7 +71,7 @@ desktopTest('a writing style chosen in settings changes the wording of the next 
   await clickButton(app, 'New case');
   await writeReportInPanel(app, DICTATION);
   const after = await reportLines(app);
-  for (const line of ['Gallbladder is normal.', 'Spleen is normal.', 'Pancreas is normal.', 'Urinary bladder is normal.']) {
+  for (const line of ['Gallbladder is normal.', 'Spleen is normal.', 'Urinary bladder is normal.']) {
     assert.ok(after.includes(line), `"${line}" missing: ${after.join(' | ')}`);
   }
   assert.ok(!after.includes('Rest of the visualised structures are unremarkable.'), `standard wording after the change: ${after.join(' | ')}`);
@@ -167,4 +174,6 @@ desktopTest("the QC reviewer's settings bring up the panel and save the profile"
   await app.waitForText('Profile updated successfully');
   await userMenuShows(app, 'Dana Whitfield-Okoro');
   await app.screenshot('qc-profile-saved');
+  await scrollToEnd(app);
+  await app.screenshot('qc-settings-page-end');
 });

@@ -10,7 +10,7 @@ import { z } from 'zod';
 import type { ProfileChanges } from '../../core/auth';
 import type { User } from '../../core/records/types';
 import { Button, Field, Input, Select, Spinner } from '../../core/ui';
-import { OFFERED_REGION, REGION_OPTIONS } from './settingsOptions';
+import { OFFERED_REGION, REGION_OPTIONS, specializationText, specializationValue } from './settingsOptions';
 import { SettingsCard } from './SettingsParts';
 import { failureText, type Notice } from './useSettingsProfile';
 
@@ -25,7 +25,7 @@ type ProfileValues = z.infer<typeof profileSchema>;
 
 const formValues = (profile: User | null): ProfileValues => ({
   name: profile?.name ?? '',
-  specialization: profile?.specialization ?? '',
+  specialization: specializationText(profile?.specialization ?? ''),
   region: OFFERED_REGION,
 });
 
@@ -68,7 +68,7 @@ function ProfileForm({ profile, showRegion, specializationPlaceholder, update, r
   const submit = handleSubmit(async (values) => {
     setNotice(null);
     try {
-      await update({ name: values.name, specialization: values.specialization, region: OFFERED_REGION });
+      await update({ name: values.name, specialization: specializationValue(values.specialization), region: OFFERED_REGION });
     } catch (error) {
       console.error('Failed to update profile:', error);
       setNotice({ tone: 'error', text: failureText(error, 'Failed to update profile') });

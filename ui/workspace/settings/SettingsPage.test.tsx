@@ -55,7 +55,8 @@ describe('reading the profile', () => {
     expect(screen.getByRole('button', { name: 'Refresh' })).toBeDisabled();
 
     expect(await screen.findByPlaceholderText('Dr. John Smith')).toHaveValue('Dr. Lena Park');
-    expect(screen.getByPlaceholderText('Radiology')).toHaveValue('nuclear-medicine');
+    // A specialization picked from the sign-up list shows by its name.
+    expect(screen.getByPlaceholderText('Radiology')).toHaveValue('Nuclear Medicine');
     expect(screen.getByLabelText('Email')).toHaveValue('asha@example.test');
     expect(screen.getByLabelText('Email')).toBeDisabled();
     expect(screen.queryByText('Loading your profile from the server...')).toBeNull();
@@ -220,7 +221,7 @@ describe('saving the profile', () => {
     expect(region).toHaveTextContent('United States');
 
     fireEvent.change(screen.getByPlaceholderText('Dr. John Smith'), { target: { value: '  Dr. Asha Rao-Menon ' } });
-    fireEvent.change(screen.getByPlaceholderText('Radiology'), { target: { value: 'interventional-radiology' } });
+    fireEvent.change(screen.getByPlaceholderText('Radiology'), { target: { value: 'Interventional Radiology' } });
     await click(screen.getByRole('button', { name: 'Save Changes' }));
 
     expect(await screen.findByText('Profile updated successfully')).toBeInTheDocument();

@@ -1,7 +1,7 @@
 /** The pieces both settings pages are built from: header, notice, card frame and save status. */
 import type { LucideIcon } from 'lucide-react';
 import { AlertCircle, Check, CheckCircle2, RefreshCw } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { Button, Spinner, cn } from '../../core/ui';
 import type { Notice } from './useSettingsProfile';
 
@@ -21,11 +21,17 @@ export function SettingsHeader({ subtitle, loading, onRefresh }: { subtitle: str
 }
 
 export function NoticeLine({ notice }: { notice: Notice | null }) {
+  const line = useRef<HTMLDivElement>(null);
+  // The notice sits under the header; a save near the end of the page must still be seen.
+  useEffect(() => {
+    if (notice) line.current?.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
+  }, [notice]);
   if (!notice) return null;
   const success = notice.tone === 'success';
   const Icon = success ? CheckCircle2 : AlertCircle;
   return (
     <div
+      ref={line}
       role={success ? 'status' : 'alert'}
       data-tone={notice.tone}
       className={cn(
@@ -73,7 +79,7 @@ export function SettingsCard({
 /** " Saving…" with a spinner while a save runs, then the saved line for a moment. */
 export function SaveStatus({ saving, saved, savedText }: { saving: boolean; saved: boolean; savedText: string }) {
   return (
-    <p role="status" aria-live="polite" className="mt-4 flex h-5 items-center text-caption">
+    <p role="status" aria-live="polite" className="mt-3 flex h-4 items-center text-caption">
       {saving ? (
         <span className="inline-flex items-center gap-1.5 text-muted">
           <Spinner size={12} />

@@ -2,6 +2,7 @@
  * What the settings pages offer and how they read it from a profile: the report detail level, the
  * three writing-style groups and the region. Plain data and readers, no React.
  */
+import { SPECIALIZATIONS } from '../../core/auth/AuthPage';
 import type { Region, ReportPrefs, User } from '../../core/records/types';
 
 export type DetailLevel = User['reportDetailLevel'];
@@ -108,3 +109,17 @@ export const REGION_OPTIONS: RegionOption[] = [
 
 /** The region the form shows and sends: always the one region on offer. */
 export const OFFERED_REGION: Region = 'US';
+
+/**
+ * Sign-up stores a specialization picked from its list as a code ("nuclear-medicine"); the form
+ * shows such a code by its name and anything else as typed.
+ */
+export function specializationText(stored: string): string {
+  return SPECIALIZATIONS.find((entry) => entry.value === stored)?.label ?? stored;
+}
+
+/** What the form sends: the code when the text names a listed specialization, else the text. */
+export function specializationValue(text: string): string {
+  const wanted = text.trim().toLowerCase();
+  return SPECIALIZATIONS.find((entry) => entry.label.toLowerCase() === wanted)?.value ?? text.trim();
+}
