@@ -20,7 +20,12 @@ export interface AuthState {
   login(email: string, password: string): Promise<void>;
   signup(data: SignupData): Promise<void>;
   logout(): Promise<void>;
-  updateProfile(changes: ProfileChanges): Promise<void>;
+  /**
+   * Saves profile changes and puts the answer in the session. `background` leaves `isLoading`
+   * alone: the route guard shows a full-screen spinner while the store is busy, which would tear
+   * down the screen that is saving its own change (and everything it shows about it).
+   */
+  updateProfile(changes: ProfileChanges, options?: { background?: boolean }): Promise<void>;
   setLoading(isLoading: boolean): void;
   setError(error: string | null): void;
   setAuthReady(authReady: boolean): void;
@@ -71,14 +76,15 @@ export const useAuthStore = create<AuthState>()(
         }
       },
 
-      async updateProfile(changes) {
+      async updateProfile(changes, options = {}) {
         if (!get().user) return;
-        set({ isLoading: true });
+        const busy = options.background ? {} : { isLoading: false };
+        if (!options.background) set({ isLoading: true });
         try {
           const user = await authService.updateProfile(changes);
-          set({ user, isLoading: false });
+          set({ user, ...busy });
         } catch (error) {
-          set({ isLoading: false, error: messageOf(error, 'Profile update failed') });
+          set({ ...busy, error: messageOf(error, 'Profile update failed') });
           throw error;
         }
       },

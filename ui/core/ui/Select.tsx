@@ -6,6 +6,8 @@ import { controlClass } from './Field';
 export interface SelectOption {
   value: string;
   label: string;
+  /** Shown but not choosable. */
+  disabled?: boolean;
 }
 
 export interface SelectProps {
@@ -49,7 +51,8 @@ export function Select({ id, value, onValueChange, options, placeholder, invalid
               <RadixSelect.Item
                 key={option.value}
                 value={option.value}
-                className="relative flex h-9 cursor-default select-none items-center rounded-md pl-8 pr-3 text-body outline-none data-[highlighted]:bg-accent-soft"
+                disabled={option.disabled}
+                className="relative flex h-9 cursor-default select-none items-center rounded-md pl-8 pr-3 text-body outline-none data-[highlighted]:bg-accent-soft data-[disabled]:text-muted data-[disabled]:opacity-60"
               >
                 <RadixSelect.ItemIndicator className="absolute left-2">
                   <Check size={14} className="text-accent" />

@@ -5,6 +5,7 @@ import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
 import { LibraryPage } from '../library/LibraryPage';
+import { SettingsPage } from '../settings/SettingsPage';
 import { ReportsPage } from './archive/ReportsPage';
 import { openFloaterWindow } from './floaterWindow';
 
@@ -31,6 +32,7 @@ function isOpenReportPayload(value: unknown): value is OpenReportPayload {
 
 function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
+  if (section === 'settings') return <SettingsPage />;
   if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
   const key = section === 'settings' ? 'settings' : 'dashboard';
   const screen = PLACEHOLDERS[key];
