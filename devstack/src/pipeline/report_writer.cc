@@ -85,13 +85,21 @@ std::string advice_for(const Finding& f) {
 }
 
 // Organs a complete read of the region comments on.
-std::vector<std::string> region_organs(const ReportLayout& layout) {
+// The organs an exhaustive normal statement names for the study's region, each with its verb
+// (a name ending in "s" is not always plural: "Pancreas is normal.").
+struct RegionOrgan {
+  std::string name;
+  const char* verb;
+};
+
+std::vector<RegionOrgan> region_organs(const ReportLayout& layout) {
   std::string study = to_lower(layout.study);
   if (contains(study, "abdomen") || contains(study, "kub"))
-    return {"Liver", "Gallbladder", "Spleen", "Pancreas", "Kidney", "Urinary bladder"};
+    return {{"Liver", "is"},      {"Gallbladder", "is"}, {"Spleen", "is"},
+            {"Pancreas", "is"},   {"Kidney", "is"},      {"Urinary bladder", "is"}};
   if (contains(study, "chest") || contains(study, "pulmonary"))
-    return {"Lungs", "Pleura", "Heart", "Mediastinum"};
-  if (contains(study, "brain")) return {"Brain parenchyma", "Ventricles"};
+    return {{"Lungs", "are"}, {"Pleura", "is"}, {"Heart", "is"}, {"Mediastinum", "is"}};
+  if (contains(study, "brain")) return {{"Brain parenchyma", "is"}, {"Ventricles", "are"}};
   return {};
 }
 
@@ -247,8 +255,8 @@ WrittenReport write_report(const Dictation& dictation, const ReportLayout& layou
   }
   if (prefs.normals == "exhaustive") {
     for (const auto& organ : region_organs(layout)) {
-      if (!organs_seen.count(organ))
-        out.lines.push_back(organ + (organ.back() == 's' ? " are" : " is") + " normal.");
+      if (!organs_seen.count(organ.name))
+        out.lines.push_back(organ.name + " " + organ.verb + " normal.");
     }
   } else if (prefs.normals != "brief" && !out.lines.empty()) {
     out.lines.push_back("Rest of the visualised structures are unremarkable.");

@@ -174,6 +174,7 @@ test('generation: writing preferences change the wording', async () => {
   assert.match(text, /IMPRESSION:\nLiver enlargement; left kidney calculus\.\nOverall, the most significant finding is liver enlargement/);
   assert.ok(!/ADVICE/.test(text));
   assert.match(text, /Gallbladder is normal\./, 'exhaustive normals name the unmentioned organs');
+  assert.match(text, /Pancreas is normal\./, 'a singular organ whose name ends in s');
   const obs = events.filter((e) => e.event === 'observation_line').map((e) => e.data.content);
   assert.equal(obs[0], 'Liver is enlarged measuring 17 cm.', 'abnormal findings come first');
 });
