@@ -49,7 +49,7 @@ export default function OnboardingPage() {
   const meta = metaParts(ctx.name, ctx.spec);
 
   return (
-    <main className="qf-journey relative flex min-h-screen flex-col overflow-hidden bg-canvas text-fg" data-screen={screen}>
+    <main className="qf-journey relative flex h-screen flex-col overflow-hidden bg-canvas text-fg" data-screen={screen}>
       <div aria-hidden className="qf-journey-glow" />
       <header className="relative z-10 flex h-16 shrink-0 items-center justify-between gap-4 px-6">
         <div className="flex min-w-0 items-center gap-4">
@@ -76,7 +76,7 @@ export default function OnboardingPage() {
           </Button>
         )}
       </header>
-      <section className="relative z-10 flex min-h-0 flex-1 flex-col">
+      <section className="relative z-10 flex min-h-0 flex-1 flex-col overflow-y-auto">
         <View key={screen} ctx={ctx} update={update} next={next} complete={complete} />
       </section>
       <footer className="relative z-10 shrink-0 pb-5 pt-3">

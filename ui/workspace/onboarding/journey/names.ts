@@ -1,8 +1,9 @@
 /** How the journey addresses the user. */
 
-// "Dr", "Dr." or "DR. " at the start, as typed: the screens add "Dr. " themselves. A bare "Dr"
-// needs a space after it, so that names such as "Drake" are left alone.
-const LEADING_TITLE = /^\s*dr(?:\.\s*|\s+)/i;
+// "Dr" or "Dr." and the spaces after it, at the start, as typed: the screens add "Dr. " themselves.
+// The title goes once a space follows it, so names such as "Drake" stay, and typing "Dr." then a
+// space leaves an empty field rather than one starting with a space.
+const LEADING_TITLE = /^\s*dr\.?\s+/i;
 
 export function stripDoctorTitle(typed: string): string {
   return typed.replace(LEADING_TITLE, '');

@@ -11,8 +11,9 @@ describe('the name rule', () => {
   it.each([
     ['dr. Priya Nair', 'Priya Nair'],
     ['DR   Priya', 'Priya'],
-    ['Dr.Priya', 'Priya'],
     ['dR. ', ''],
+    ['Dr.', 'Dr.'],
+    ['Dr.Priya', 'Dr.Priya'],
     ['Drake Ochoa', 'Drake Ochoa'],
     ['Dr', 'Dr'],
     ['Andre Dr. Lee', 'Andre Dr. Lee'],

@@ -214,13 +214,16 @@ export function SandboxScreen({ ctx, update, next }: ScreenProps) {
   }
 
   return (
-    <div className="flex min-h-0 flex-1 flex-col items-center gap-4 px-6 pb-2 pt-1">
-      {intro === 'note' && (
-        <p className="qf-rise flex items-center gap-2 rounded-full border border-accent/40 bg-accent-soft px-4 py-1.5 font-medium" role="status">
-          <Sparkles size={15} className="text-accent" aria-hidden />
-          You've created your first report. Here's a quick walkthrough.
-        </p>
-      )}
+    <div className="flex min-h-0 flex-1 flex-col items-center gap-3 px-6 pb-1">
+      {/* The note's row is kept while it is hidden, so the report does not jump. */}
+      <div className="flex h-9 shrink-0 items-center">
+        {intro === 'note' && (
+          <p className="qf-rise flex items-center gap-2 rounded-full border border-accent/40 bg-accent-soft px-4 py-1.5 font-medium" role="status">
+            <Sparkles size={15} className="text-accent" aria-hidden />
+            You've created your first report. Here's a quick walkthrough.
+          </p>
+        )}
+      </div>
       <div className="flex min-h-0 w-full max-w-[62rem] flex-1 items-stretch justify-center gap-5">
         <DemoReportPanel
           report={report}
