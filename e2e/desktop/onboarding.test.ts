@@ -141,7 +141,7 @@ test('a new radiologist goes through the journey to the main window, across a re
       await coachStep(app, step);
       if (step === 3) await app.screenshot('walkthrough-flag');
       if (step === 4) {
-        await app.waitForText('Source dictation · what you said');
+        await app.waitForText('Edit freely — click anywhere and type.');
         await app.screenshot('walkthrough-dictation');
       }
       if (step === 6) await app.screenshot('walkthrough-copy');
@@ -163,7 +163,8 @@ test('a new radiologist goes through the journey to the main window, across a re
     await clickButton(app, 'Save');
 
     // The payoff and the claim.
-    await app.waitForText('New personal best');
+    await shown(app, "//*[@data-testid='personal-best']", 'the personal best');
+    await app.waitForText('Same expertise. Less friction.');
     const best = await textOf(app, '[data-testid="personal-best"]');
     assert.match(best, /^\d+m \d{2}s$/);
     assert.match(await textOf(app, '[data-testid="speed-factor"]'), /^\d+(\.\d)?× faster$/);
