@@ -103,7 +103,7 @@ test('a new radiologist goes through the journey to the main window, across a re
     // The key demonstration: Alt twice shows the microphone working, once more stops.
     await heading(app, 'How you talk to Quorix');
     await app.waitForText('Your key is the Alt key — either side.');
-    await tapKeys(['Alt_L', 'Alt_L'], 240);
+    await tapKeys(['Alt_L', 'Alt_L'], 120);
     await app.waitForText('Mic working', { timeoutMs: 15_000 });
     await app.screenshot('key-demonstration');
     await tapKeys(['Alt_L'], 0);
@@ -113,7 +113,8 @@ test('a new radiologist goes through the journey to the main window, across a re
     // Dictation of the sample case, read from the teleprompter.
     await app.waitForText('Double-tap Alt or tap the pill, then read aloud.');
     await app.screenshot('dictation-ready');
-    await tapKeys(['Alt_L', 'Alt_L'], 240);
+    // The two taps well inside the 400 ms a double tap allows, also on a busy machine.
+    await tapKeys(['Alt_L', 'Alt_L'], 120);
     await waitFor('the panel to listen', async () => (await textOf(app!, '[data-testid="dictation-state"]')) === 'Listening');
     await waitFor(
       'the whole case read',
