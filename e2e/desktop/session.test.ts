@@ -13,6 +13,7 @@ import {
   clickButton,
   fill,
   heading,
+  leaveJourneyForSignIn,
   newEmail,
   shown,
   signIn,
@@ -25,9 +26,7 @@ const devstack = useDevstack();
 
 desktopTest('signs up, signs out, and signs in again after a wrong password', async (app) => {
   const email = newEmail();
-  await heading(app, 'Welcome to Quorix Flow');
-  await clickButton(app, 'Sign in or create an account');
-  await at(app, '/auth');
+  await leaveJourneyForSignIn(app);
   for (const theme of ['dark', 'light'] as const) {
     await useTheme(app, theme);
     await app.screenshot(`sign-in-${theme}`);
@@ -48,8 +47,6 @@ desktopTest('signs up, signs out, and signs in again after a wrong password', as
   await app.screenshot('sign-up-filled');
   await clickButton(app, 'Create Account');
 
-  await at(app, '/onboarding');
-  await clickButton(app, 'Skip setup');
   await at(app, '/');
   // The name given at sign-up is the profile's name.
   await userMenuShows(app, 'Tomás Okafor');
@@ -57,7 +54,7 @@ desktopTest('signs up, signs out, and signs in again after a wrong password', as
 
   await (await shown(app, `//button[@aria-label='User menu']`, 'the user menu')).click();
   await (await shown(app, `//*[@role='menuitem'][contains(normalize-space(.), 'Log out')]`, 'the "Log out" item')).click();
-  // The program has had an account now, so signing out leads to sign-in rather than the welcome screen.
+  // The program has had an account now, so signing out leads to sign-in rather than the journey.
   await at(app, '/auth');
 
   await signIn(app, email, 'not-the-password');
@@ -82,8 +79,7 @@ test('a session outlives the program on the same data', { timeout: 180_000 }, as
   try {
     const first = await DesktopApp.launch({ name: 'session-before-restart', devstack: devstack(), dataDir });
     try {
-      await heading(first, 'Welcome to Quorix Flow');
-      await clickButton(first, 'Sign in or create an account');
+      await leaveJourneyForSignIn(first);
       await clickButton(first, 'Sign up');
       await fill(first, 'Enter your full name', 'Ines Duarte');
       await fill(first, 'Enter your email', email);
@@ -91,8 +87,6 @@ test('a session outlives the program on the same data', { timeout: 180_000 }, as
       await choose(first, 'Specialization', 'Diagnostic Radiology');
       await choose(first, 'Region', 'India');
       await clickButton(first, 'Create Account');
-      await at(first, '/onboarding');
-      await clickButton(first, 'Skip setup');
       await at(first, '/');
       await userMenuShows(first, 'Ines Duarte');
     } catch (error) {
@@ -104,11 +98,11 @@ test('a session outlives the program on the same data', { timeout: 180_000 }, as
 
     const again = await DesktopApp.launch({ name: 'session-after-restart', devstack: devstack(), dataDir });
     try {
-      // Straight to the signed-in main screen: no welcome screen, no sign-in form.
+      // Straight to the signed-in main screen: no journey, no sign-in form.
       await userMenuShows(again, 'Ines Duarte');
       await at(again, '/');
       const text = (await again.driver.executeScript('return document.body.innerText;')) as string;
-      assert.doesNotMatch(text, /Welcome Back|Welcome to Quorix Flow/);
+      assert.doesNotMatch(text, /Welcome Back|Hello, Doctor\./);
       for (const theme of ['light', 'dark'] as const) {
         await useTheme(again, theme);
         await again.screenshot(`restarted-${theme}`);

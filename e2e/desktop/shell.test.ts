@@ -55,8 +55,8 @@ desktopTest('the main window loads the UI and the shell answers its greeting', a
   assert.match(await app.driver.getCurrentUrl(), /^qf:\/\/app\//);
   await pageReady(app, 'main');
   await app.waitForSelector('#root > *');
-  // A first start on empty data lands on the welcome screen.
-  await app.waitForText('Welcome to Quorix Flow');
+  // A first start on empty data lands on the first-run journey.
+  await app.waitForText('Hello, Doctor.');
   assert.equal(await app.driver.getCurrentUrl(), 'qf://app/onboarding');
   assert.equal(await app.driver.getTitle(), 'Quorix Flow');
 

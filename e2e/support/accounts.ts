@@ -3,7 +3,7 @@
 // administrator would give it. The program then signs in with the account through its form.
 import type { Devstack } from './devstack.ts';
 import type { DesktopApp } from './desktop.ts';
-import { at, clickButton, heading, newEmail, signIn, testPassword } from './page.ts';
+import { at, leaveJourneyForSignIn, newEmail, signIn, testPassword } from './page.ts';
 
 const PROJECT_ID = process.env.QF_DEVSTACK_PROJECT_ID ?? 'demo-quorix-flow';
 
@@ -40,18 +40,13 @@ export async function createAccount(stack: Devstack, name: string, role?: string
 }
 
 /**
- * Makes a QC reviewer and signs the freshly launched program in with it, from the welcome screen
+ * Makes a QC reviewer and signs the freshly launched program in with it, from the first start
  * to the QC dashboard. Answers the account.
  */
 export async function signInNewQcReviewer(app: DesktopApp, stack: Devstack, name: string): Promise<EmulatorAccount> {
   const account = await createAccount(stack, name, 'qc_reviewer');
-  await heading(app, 'Welcome to Quorix Flow');
-  await clickButton(app, 'Sign in or create an account');
-  await at(app, '/auth');
+  await leaveJourneyForSignIn(app);
   await signIn(app, account.email, account.password);
-  // A program that has never run asks for its set-up once.
-  await at(app, '/onboarding');
-  await clickButton(app, 'Skip setup');
   await at(app, '/qc-dashboard');
   return account;
 }

@@ -74,11 +74,25 @@ export async function signIn(app: DesktopApp, email: string, password: string): 
 export const newEmail = () => `d-${randomUUID().slice(0, 8)}@example.test`;
 export const testPassword = 'secret-pass-1';
 
-/** Creates an account from the welcome screen and lands on the main screen, signed in. */
+/**
+ * From the first-run journey, where a fresh program starts, to the sign-in page. The device is made
+ * one on which the program was set up before the journey existed (the microphone was asked for and
+ * no journey is under way), so the sign-in that follows lands on the main screens the way such a
+ * user's does. The journey itself has its own flow (desktop/onboarding.test.ts).
+ */
+export async function leaveJourneyForSignIn(app: DesktopApp): Promise<void> {
+  await at(app, '/onboarding');
+  await clickButton(app, 'Log in');
+  await at(app, '/auth');
+  await app.driver.executeScript(
+    "localStorage.setItem('microphone_permission_requested', 'true'); localStorage.removeItem('qf_journey_v1');",
+  );
+}
+
+/** Creates an account from the first start and lands on the main screen, signed in. */
 export async function signUpNewRadiologist(app: DesktopApp, name: string): Promise<string> {
   const email = newEmail();
-  await heading(app, 'Welcome to Quorix Flow');
-  await clickButton(app, 'Sign in or create an account');
+  await leaveJourneyForSignIn(app);
   await clickButton(app, 'Sign up');
   await fill(app, 'Enter your full name', name);
   await fill(app, 'Enter your email', email);
@@ -86,8 +100,6 @@ export async function signUpNewRadiologist(app: DesktopApp, name: string): Promi
   await choose(app, 'Specialization', 'Diagnostic Radiology');
   await choose(app, 'Region', 'India');
   await clickButton(app, 'Create Account');
-  await at(app, '/onboarding');
-  await clickButton(app, 'Skip setup');
   await at(app, '/');
   await userMenuShows(app, name);
   return email;

@@ -10,7 +10,8 @@ export interface ReportPrefs {
 }
 
 export interface OnboardingPrefs {
-  max_cases_per_day?: number | null;
+  /** The chosen cases-per-day range, such as "10-20". */
+  max_cases_per_day?: string | number | null;
   avg_minutes_per_report?: number | null;
   report_prefs?: ReportPrefs | null;
 }
