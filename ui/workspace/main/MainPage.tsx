@@ -4,6 +4,7 @@ import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
+import { DashboardPage } from '../dashboard/DashboardPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { ReportsPage } from './archive/ReportsPage';
 import { openFloaterWindow } from './floaterWindow';
@@ -12,7 +13,6 @@ import { openFloaterWindow } from './floaterWindow';
 export const FLOATER_AUTO_OPEN_MS = 500;
 
 const PLACEHOLDERS: Record<string, { title: string; description: string; icon: typeof LayoutDashboard }> = {
-  dashboard: { title: 'Dashboard', description: 'Your report statistics and recent reports will appear here.', icon: LayoutDashboard },
   settings: { title: 'Settings', description: 'Your profile, report preferences and shortcuts will be set here.', icon: Settings },
 };
 
@@ -32,8 +32,8 @@ function isOpenReportPayload(value: unknown): value is OpenReportPayload {
 function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
   if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
-  const key = section === 'settings' ? 'settings' : 'dashboard';
-  const screen = PLACEHOLDERS[key];
+  if (section !== 'settings') return <DashboardPage />;
+  const screen = PLACEHOLDERS.settings;
   return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
 }
 
