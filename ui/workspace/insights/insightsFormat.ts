@@ -169,3 +169,47 @@ export function tierLabel(tier: string | null | undefined): string {
 export function failureText(error: unknown, fallback = 'Failed to load'): string {
   return error instanceof Error && error.message ? error.message : fallback;
 }
+
+/** Users with fewer bridged reviews than this are "low sample": faded, or hidden on request. */
+export const LOW_SAMPLE = 5;
+
+export function isLowSample(row: { bridged_count: number }): boolean {
+  return row.bridged_count < LOW_SAMPLE;
+}
+
+export function visibleImpactRows<T extends { bridged_count: number }>(rows: readonly T[], hideLowSample: boolean): T[] {
+  return hideLowSample ? rows.filter((row) => !isLowSample(row)) : [...rows];
+}
+
+export interface SectionBar {
+  name: string;
+  n: number;
+  /** The section's average similarity in per cent; 0 when unknown. */
+  pct: number;
+  /** Share of the compared reviews that have the section; null when every one has it. */
+  coverage: number | null;
+  tooltip: string;
+}
+
+/** The team's sections that occur at least once, most frequent first. */
+export function sectionBars(bySection: Record<string, { n: number; avg_similarity_pct: number | null }>, compared: number): SectionBar[] {
+  return Object.entries(bySection)
+    .filter(([, section]) => section.n >= 1)
+    .sort((a, b) => b[1].n - a[1].n)
+    .map(([name, section]) => {
+      const coverage = compared > 0 ? Math.round((100 * section.n) / compared) : 0;
+      return {
+        name,
+        n: section.n,
+        pct: section.avg_similarity_pct ?? 0,
+        coverage: section.n < compared ? coverage : null,
+        tooltip: `Found in ${section.n} of ${compared} reviews (${coverage}% coverage)`,
+      };
+    });
+}
+
+/** The estimate of hours saved this month: "+3.5h (est)"; empty without an estimate. */
+export function hoursEstimate(hours: number | null | undefined): string {
+  if (!isNumber(hours)) return '';
+  return `${hours >= 0 ? '+' : ''}${hours.toFixed(1)}h (est)`;
+}
