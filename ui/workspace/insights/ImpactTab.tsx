@@ -165,7 +165,7 @@ function FidelityValue({ fidelity }: { fidelity: Load<Fidelity> }) {
 export function ImpactTab({ onOpenUser }: { onOpenUser(email: string): void }) {
   const load = useLoad('impact', loadImpact);
   // The slow fidelity request starts only once both main figures have come.
-  const fidelity = useLoad(load.status === 'ready' ? 'fidelity' : null, () => insightsService.getFidelity(), 'Failed to load fidelity');
+  const fidelity = useLoad(load.status === 'ready' ? 'fidelity' : null, () => insightsService.getFidelity(), 'Failed to load fidelity', true);
   const [hideLowSample, setHideLowSample] = useState(false);
 
   if (load.status === 'loading') return <Loading message={IMPACT_LOADING} />;

@@ -143,10 +143,9 @@ export function QuorixTab({ onOpenUser }: { onOpenUser(email: string): void }) {
       <Panel
         title="When Quorix is used — IST heatmap"
         aside={
-          <span className="text-caption text-muted">
-            Hours: 00 → 23 IST
-            <span className="mx-2">·</span>
-            {`Max: ${formatCount(heatmap.max_count)} reviews/hour`}
+          <span className="flex gap-3 text-caption text-muted">
+            <span>Hours: 00 → 23 IST</span>
+            <span>{`Max: ${formatCount(heatmap.max_count)} reviews/hour`}</span>
           </span>
         }
       >

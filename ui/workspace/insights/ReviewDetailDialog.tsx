@@ -166,7 +166,7 @@ function Body({ review }: { review: ReviewDetail }) {
   const [tab, setTab] = useState('edited');
   const [compareAsked, setCompareAsked] = useState(false);
   // The comparison is fetched the first time its tab opens and kept while the dialog is open.
-  const comparison = useLoad(compareAsked ? review.id : null, () => insightsService.getReviewComparison(review.id), 'Failed to load comparison');
+  const comparison = useLoad(compareAsked ? review.id : null, () => insightsService.getReviewComparison(review.id), 'Failed to load comparison', true);
   const p = review.patient_info;
   const bridge = review.bridge;
   const items = [

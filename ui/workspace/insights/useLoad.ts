@@ -10,13 +10,16 @@ export type Load<T> = { status: 'loading' } | { status: 'ready'; data: T } | { s
 
 export const LOADING: Load<never> = { status: 'loading' };
 
-/** Runs `load` for each new `key`; a null key loads nothing and stays loading. */
-export function useLoad<T>(key: string | null, load: () => Promise<T>, fallback = 'Failed to load'): Load<T> {
+/**
+ * Runs `load` for each new `key`; a null key loads nothing and stays loading. A failure reads as
+ * the error's own text, else `failure`; with `fixed` it always reads as `failure`.
+ */
+export function useLoad<T>(key: string | null, load: () => Promise<T>, failure = 'Failed to load', fixed = false): Load<T> {
   const [answer, setAnswer] = useState<{ key: string; load: Load<T> } | null>(null);
   // The newest loader and fallback text, for the effect that runs once per key.
-  const latest = useRef({ load, fallback });
+  const latest = useRef({ load, failure, fixed });
   useLayoutEffect(() => {
-    latest.current = { load, fallback };
+    latest.current = { load, failure, fixed };
   });
 
   useEffect(() => {
@@ -27,7 +30,9 @@ export function useLoad<T>(key: string | null, load: () => Promise<T>, fallback 
         if (current) setAnswer({ key, load: { status: 'ready', data } });
       },
       (error: unknown) => {
-        if (current) setAnswer({ key, load: { status: 'error', error: failureText(error, latest.current.fallback) } });
+        if (!current) return;
+        const { failure: text, fixed: always } = latest.current;
+        setAnswer({ key, load: { status: 'error', error: always ? text : failureText(error, text) } });
       },
     );
     return () => {
