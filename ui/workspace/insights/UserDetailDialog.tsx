@@ -4,7 +4,7 @@ import { cn } from '../../core/ui';
 import { fidelityTone, formatCount, formatIst, formatNumber } from './insightsFormat';
 import { InsightsDialog } from './InsightsDialog';
 import { Empty, Failure, KpiCard, Loading, Panel, TONE_TEXT } from './parts';
-import { SectionBars } from './ImpactTab';
+import { SectionBars } from './SectionBars';
 import { SortableTable, type Column } from './SortableTable';
 import { TrendChart } from './TrendChart';
 import { useLoad } from './useLoad';
