@@ -90,6 +90,12 @@ async function regionText(app: DesktopApp, name: string): Promise<string> {
   return (await (await shown(app, region(name), `the "${name}" card`)).getText()).replace(/\s+/g, ' ').trim();
 }
 
+/** Scrolls the page so that the element stands at the bottom of the view. */
+async function scrollTo(app: DesktopApp, xpath: string): Promise<void> {
+  const element = await shown(app, xpath, 'the part to show');
+  await app.driver.executeScript('arguments[0].scrollIntoView({ block: "end" });', element);
+}
+
 async function openTab(app: DesktopApp, name: string): Promise<void> {
   await (await shown(app, `//*[@role='tab'][normalize-space(.)=${literal(name)}]`, `the tab "${name}"`)).click();
 }
@@ -131,17 +137,17 @@ desktopTest(
     await heading(app, 'Insights');
 
     // The organisation's platform is out of reach here: its figures are missing, not zero.
-    await waitFor('the platform figures', async () => (await regionText(app, 'QC today')) === 'QC TODAY —');
+    await waitFor('the platform figures', async () => /^QC today\s*—$/i.test(await regionText(app, 'QC today')));
     await shown(app, `${region('Last 7 days — leaderboard')}//*[normalize-space(.)='No data']`, 'the empty leaderboard');
     await app.screenshot('corvane-wide');
 
     await openTab(app, 'On Quorix');
     const total = String(before.quorix_total + 3);
-    await waitFor(`reviews all-time of ${total}`, async () => (await regionText(app, 'Reviews all-time')).endsWith(total), { timeoutMs: 20_000 });
+    await shown(app, `//*[@data-testid='kpi-reviews-total'][normalize-space(.)='${total}']`, `reviews all-time of ${total}`, { timeoutMs: 20_000 });
     const row = await shown(app, `//table[@aria-label='Per-user activity on Quorix']//tr[td[1][normalize-space(.)=${literal(reviewerAccount.email)}]]`, 'the reviewer\'s row');
-    const cellsOfRow = (await row.getText()).split('\n').join(' ');
+    const cellsOfRow = await Promise.all((await row.findElements({ xpath: './td' })).map(async (td) => (await td.getText()).trim()));
     // Reviews, last 7 days, average iterations, pass rate and top change, as the backend computed them.
-    assert.match(cellsOfRow, new RegExp(`^${reviewerAccount.email.replace(/[.+]/g, '\\$&')} 3 3 1\\.00 66\\.7 measurement `));
+    assert.deepEqual(cellsOfRow.slice(0, 6), [reviewerAccount.email, '3', '3', '1.00', '66.7', 'measurement']);
     for (const [key, mine] of cells) {
       const [day, hour] = key.split(':').map(Number);
       const n = beforeMap.grid[day][hour] + mine;
@@ -150,15 +156,17 @@ desktopTest(
     }
     await shown(app, "//*[@data-testid='critic-reason'][contains(normalize-space(.), 'Missing laterality')]", 'the critic-failure reason');
     await app.screenshot('on-quorix');
+    await scrollTo(app, region('When Quorix is used — IST heatmap'));
+    await app.screenshot('on-quorix-heatmap');
 
-    await row.click();
+    await (await row.findElement({ xpath: './td[1]' })).click();
     const userDialog = "//*[@role='dialog'][.//h2[normalize-space(.)='Kabir Sethi']]";
     await shown(app, `${userDialog}//*[@data-testid='user-total-reviews'][normalize-space(.)='3']`, 'the reviewer\'s total in the dialog', { timeoutMs: 20_000 });
     await shown(app, `${userDialog}//table[@aria-label='All Quorix reviews']//tbody/tr[3]`, 'three reviews in the history');
     await app.screenshot('user-dialog');
 
     // The newest review is first; it opens in full over the user.
-    await (await shown(app, `${userDialog}//table[@aria-label='All Quorix reviews']//tbody/tr[1]`, 'the newest review')).click();
+    await (await shown(app, `${userDialog}//table[@aria-label='All Quorix reviews']//tbody/tr[1]/td[2]`, 'the newest review')).click();
     const reviewDialog = "//*[@role='dialog'][.//h2[starts-with(normalize-space(.), 'Review ')]]";
     await shown(app, `${reviewDialog}//*[normalize-space(.)='Not bridged to ClickHouse']`, 'the review dialog', { timeoutMs: 20_000 });
     const reviewText = await pageText(app);
@@ -175,13 +183,15 @@ desktopTest(
     await waitFor('the dialog closed', async () => (await app.driver.findElements({ xpath: "//*[@role='dialog']" })).length === 0);
 
     await openTab(app, 'Quorix impact');
-    await waitFor(`total Quorix reviews of ${total}`, async () => (await regionText(app, 'Total Quorix reviews')).includes(total), { timeoutMs: 30_000 });
-    assert.equal(await regionText(app, 'Minutes saved / report'), 'MINUTES SAVED / REPORT — baseline — → —');
+    await shown(app, `//*[@data-testid='impact-total'][normalize-space(.)='${total}']`, `total Quorix reviews of ${total}`, { timeoutMs: 30_000 });
+    assert.match(await regionText(app, 'Minutes saved / report'), /^Minutes saved \/ report\s*—\s*baseline — → —$/i);
     await shown(app, `//table[@aria-label='Per-user before vs after']//tr[contains(@title, 'Low sample (bridged_count=0)')]`, 'a faded low-sample row');
     await shown(app, `${region('Where Quorix gets accepted vs rewritten — team-wide section fidelity')}//*[normalize-space(.)='No section data']`, 'the empty section fidelity', {
       timeoutMs: 30_000,
     });
     await app.screenshot('quorix-impact');
+    await scrollTo(app, region('Where Quorix gets accepted vs rewritten — team-wide section fidelity'));
+    await app.screenshot('quorix-impact-sections');
   },
   { timeoutMs: 180_000 },
 );
@@ -220,7 +230,7 @@ desktopTest('the dashboard of a radiologist with reports: totals, the week and t
   await app.screenshot('dashboard');
 
   // A recent report opens in the archive's report view.
-  await (await shown(app, `${recent}[2]`, 'the older report')).click();
+  await (await shown(app, `${recent}[2]/td[2]`, 'the older report\'s study name')).click();
   await app.waitForText('Reports Archive', { timeoutMs: 20_000 });
   await waitFor('the report opened', async () => (await pageText(app)).includes('CT BRAIN PLAIN'), { timeoutMs: 20_000 });
   await app.screenshot('opened-from-dashboard');
