@@ -6,6 +6,8 @@ import { useAppStore } from '../../core/app/useAppStore';
 import { setHost } from '../../core/host';
 import { MockRejection, installMockShell, type MockShell } from '../../core/host/mockHost';
 import { reportService } from '../../services/report';
+import { dashboardService } from '../../services/insights';
+import { INITIAL_STATS } from '../dashboard/useDashboardStore';
 import MainPage, { FLOATER_AUTO_OPEN_MS } from './MainPage';
 
 vi.mock('./detail/ReportDetailView', () => ({
@@ -36,6 +38,7 @@ beforeEach(() => {
     reports: [],
     pagination: { page: 1, page_size: 16, total: 0, total_pages: 0, has_next: false, has_prev: false },
   });
+  vi.spyOn(dashboardService, 'getStats').mockResolvedValue(INITIAL_STATS);
   vi.useFakeTimers();
 });
 
@@ -92,7 +95,7 @@ describe('the main page', () => {
 
   it('a report sent by the shell is kept for the archive, which is shown', async () => {
     showPage();
-    expect(screen.getByText('Dashboard')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'System Overview' })).toBeInTheDocument();
     act(() => shell.deliver({ kind: 'event', event: 'open-report-with-validation', payload: { report_id: 31, open_validation: true } }));
     expect(useAppStore.getState().currentSection).toBe('reports');
     expect(screen.getByText('Reports Archive')).toBeInTheDocument();
@@ -110,10 +113,10 @@ describe('the main page', () => {
   });
 
   it.each([
-    ['dashboard', 'Dashboard'],
+    ['dashboard', 'System Overview'],
     ['library_macros', 'Clinical Resources'],
     ['settings', 'Settings'],
-    ['unknown', 'Dashboard'],
+    ['unknown', 'System Overview'],
     ['reports', 'Reports Archive'],
   ])('section %s shows %s', (section, heading) => {
     useAppStore.setState({ currentSection: section });

@@ -4,6 +4,7 @@ import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
 import { Placeholder } from '../../core/ui';
+import { DashboardPage } from '../dashboard/DashboardPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { ReportsPage } from './archive/ReportsPage';
@@ -13,7 +14,6 @@ import { openFloaterWindow } from './floaterWindow';
 export const FLOATER_AUTO_OPEN_MS = 500;
 
 const PLACEHOLDERS: Record<string, { title: string; description: string; icon: typeof LayoutDashboard }> = {
-  dashboard: { title: 'Dashboard', description: 'Your report statistics and recent reports will appear here.', icon: LayoutDashboard },
   settings: { title: 'Settings', description: 'Your profile, report preferences and shortcuts will be set here.', icon: Settings },
 };
 
@@ -34,8 +34,8 @@ function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
   if (section === 'settings') return <SettingsPage />;
   if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
-  const key = section === 'settings' ? 'settings' : 'dashboard';
-  const screen = PLACEHOLDERS[key];
+  if (section !== 'settings') return <DashboardPage />;
+  const screen = PLACEHOLDERS.settings;
   return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
 }
 
