@@ -363,12 +363,20 @@ TEST_F(FloaterTest, ClickingThePanelTakesTheKeyboardWithThePointerAlreadyOverIt)
   GtkWebWindow* main = harness_.shell().web_window("main");
   ASSERT_NO_FATAL_FAILURE(open_panel(false));
   ASSERT_NO_FATAL_FAILURE(record_panel_keys());
+  // Opening made the panel key; with the keyboard back on the main window first, only the
+  // pointer's entry can make it key again, so the wait also covers handling the entry. An entry
+  // still queued at the switch below would make the panel key without the click.
+  ASSERT_TRUE(run_tool("xdotool mousemove 10 10"));
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
   ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s));
   // Another application takes the keyboard (here: the main window, activated as a keyboard
   // switch would), while the pointer stays where it is.
   ASSERT_TRUE(run_tool("xdotool windowactivate --sync " + hex_id(xid_of(main))));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(main)); }, 5s));
+  ASSERT_TRUE(harness_.eval("floater", "return true;").ok());
+  ASSERT_TRUE(inside(input_focus(), xid_of(main))) << "the keyboard left before the click";
 
   ASSERT_TRUE(run_tool("xdotool click 1"));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), xid_of(panel())); }, 5s))

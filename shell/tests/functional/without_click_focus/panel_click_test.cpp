@@ -102,12 +102,27 @@ TEST(PanelClickTest, AClickIntoThePanelTakesTheKeyboardTheWindowManagerWouldNotG
                         "return true;")
                   .ok());
 
+  // Opening the panel made it key. Hand the keyboard back to the main window with the pointer
+  // away from the panel, so that the pointer entering it is the only thing that can make it key
+  // again: the wait below then also waits until the entry has been handled. An entry still queued
+  // when the keyboard moves away would make the panel key after the switch, without any click.
+  ASSERT_TRUE(run_tool("xdotool mousemove 10 10"));
+  ASSERT_TRUE(main->set_focus());
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), main_id); }, 5s));
   ASSERT_TRUE(run_tool("xdotool mousemove 960 990"));  // Over the collapsed panel.
-  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), panel_id); }, 5s));
-  // Another application takes the keyboard (here: the main window, activated as a keyboard switch
-  // would), while the pointer stays where it is.
+  ASSERT_TRUE(pump_until([&] { return inside(input_focus(), panel_id); }, 5s))
+      << "the pointer entering the panel did not make it key";
+
+  // Another application takes the keyboard, activated through the window manager as a keyboard
+  // switch does, while the pointer stays over the panel.
   ASSERT_TRUE(run_tool("xdotool windowactivate --sync " + hex_id(main_id)));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), main_id); }, 5s));
+  // Everything the switch set off has been handled, and the keyboard stayed where it went.
+  ASSERT_NO_FATAL_FAILURE(wait_for_window_manager(main_id));
+  ASSERT_TRUE(harness.eval("floater", "return true;").ok());
+  ASSERT_TRUE(inside(input_focus(), main_id))
+      << "the keyboard went back to " << hex_id(input_focus()) << " before the click (panel "
+      << hex_id(panel_id) << ", main " << hex_id(main_id) << ")";
 
   ASSERT_TRUE(run_tool("xdotool click 1"));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), panel_id); }, 5s))
