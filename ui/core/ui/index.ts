@@ -10,4 +10,3 @@ export { FullScreenSpinner, Spinner } from './Spinner';
 export { Tabs } from './Tabs';
 export { Tooltip, TooltipProvider } from './Tooltip';
 export { cn } from './cn';
-export { Placeholder } from './Placeholder';

@@ -1,9 +1,7 @@
 import { useEffect } from 'react';
-import { LayoutDashboard, Settings } from 'lucide-react';
 import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
-import { Placeholder } from '../../core/ui';
 import { DashboardPage } from '../dashboard/DashboardPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -12,10 +10,6 @@ import { openFloaterWindow } from './floaterWindow';
 
 /** How long after the page shows the floating panel is asked for. */
 export const FLOATER_AUTO_OPEN_MS = 500;
-
-const PLACEHOLDERS: Record<string, { title: string; description: string; icon: typeof LayoutDashboard }> = {
-  settings: { title: 'Settings', description: 'Your profile, report preferences and shortcuts will be set here.', icon: Settings },
-};
 
 const LIBRARY_SECTIONS = ['library_templates', 'library_macros', 'library_physicians'];
 
@@ -34,9 +28,7 @@ function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
   if (section === 'settings') return <SettingsPage />;
   if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
-  if (section !== 'settings') return <DashboardPage />;
-  const screen = PLACEHOLDERS.settings;
-  return <Placeholder title={screen.title} description={screen.description} icon={screen.icon} />;
+  return <DashboardPage />;
 }
 
 /** The route "/" page: one section at a time, picked by the app store; it opens the floating panel. */
