@@ -2,7 +2,7 @@
  * The guard in the main window's report view: the marks on the editor's blocks, the findings
  * without a line, and the question before a copy.
  */
-import { createElement, useCallback, useMemo, useRef } from 'react';
+import { createElement, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import type { ConfirmOptions } from '../../../core/app/DialogProvider';
 import type { EventTracker } from '../../../core/events/eventTracker';
 import type { DecorateBlock } from '../ReportEditor';
@@ -34,10 +34,12 @@ export function useGuardMarks(input: GuardMarksInput): GuardMarks {
   const reportKey = reportKeyOf(input.reportId);
   const guard = useMeaningGuard({ ...input, reportKey });
   const latest = useRef(input);
-  latest.current = input;
   const { accept } = guard;
   const acceptRef = useRef(accept);
-  acceptRef.current = accept;
+  useLayoutEffect(() => {
+    latest.current = input;
+    acceptRef.current = accept;
+  });
 
   const byLine = useMemo(() => {
     const lines = input.report.split('\n');
@@ -53,9 +55,10 @@ export function useGuardMarks(input: GuardMarksInput): GuardMarks {
 
   const decorateBlock = useMemo<DecorateBlock | undefined>(() => {
     if (byLine.size === 0) return undefined;
+    // A paragraph of the editor may hold several report lines (a soft line break between them).
     return (blockText) => {
-      const findings = byLine.get(lineKey(blockText));
-      if (!findings) return null;
+      const findings = blockText.split('\n').flatMap((line) => byLine.get(lineKey(line)) ?? []);
+      if (findings.length === 0) return null;
       return {
         className: 'report-guard-block',
         aside: createElement(GuardLineAside, { findings, onAccept: (id: string) => acceptRef.current(id) }),
