@@ -27,6 +27,13 @@ function wordValue(word: string): number {
  * "one" before a word that is not a unit stays a word ("one lesion" is a count, kept as 1 too,
  * but "no one" reads the same either way), so every number word becomes digits.
  */
+const NUMBER_WORDS = new Set([...Object.keys(UNITS), ...Object.keys(TENS)]);
+
+/** Whether a text has a spelled-out number at all (a cheap test before rewriting it). */
+export function hasNumberWord(words: readonly string[]): boolean {
+  return words.some((word) => NUMBER_WORDS.has(word));
+}
+
 export function digitsForWords(text: string): string {
   return text.replace(SPELLED, (_match, whole: string, decimal: string | undefined) => {
     const value = wordValue(whole);
@@ -69,6 +76,7 @@ const canonical = (value: number) => Math.round(value * 1e6) / 1e6;
 /** Every measurement in a text whose number words are already digits. */
 export function measurementsIn(text: string): Measurement[] {
   const found: Measurement[] = [];
+  if (!/\d/.test(text)) return found;
   for (const match of text.matchAll(MEASUREMENT)) {
     const { dimension, factor } = unitOf(match[4]);
     const values = [match[1], match[2], match[3]].filter((v): v is string => v !== undefined).map((v) => canonical(Number(v) * factor));
@@ -180,8 +188,12 @@ export function wordsOf(text: string): string[] {
 
 /** The sides a text names. */
 export function sidesOf(text: string): Set<Side> {
+  return sidesOfWords(wordsOf(text));
+}
+
+export function sidesOfWords(words: readonly string[]): Set<Side> {
   const sides = new Set<Side>();
-  for (const word of wordsOf(text)) {
+  for (const word of words) {
     const side = SIDE_WORDS[word];
     if (side) sides.add(side);
   }
@@ -190,8 +202,12 @@ export function sidesOf(text: string): Set<Side> {
 
 /** The comparison keys of a clause: its content words, without sides, negations and units. */
 export function keysOf(text: string): string[] {
+  return keysOfWords(wordsOf(text));
+}
+
+export function keysOfWords(words: readonly string[]): string[] {
   const keys: string[] = [];
-  for (const word of wordsOf(text)) {
+  for (const word of words) {
     if (word.length < 2 || STOP_WORDS.has(word) || NEGATION_WORDS.has(word) || word in SIDE_WORDS) continue;
     const key = keyOf(word);
     if (!keys.includes(key)) keys.push(key);
@@ -254,31 +270,63 @@ const FINDING_GROUPS: [string, string[]][] = [
   ['plaque', ['plaque']],
 ];
 
-const FINDING_PATTERN = new RegExp(
-  `\\b(${FINDING_GROUPS.flatMap(([, stems]) => stems)
-    .sort((a, b) => b.length - a.length)
-    .map((stem) => (stem === 'itis' ? '[a-z]+itis' : stem === 'megaly' ? '[a-z]+megaly' : stem))
-    .join('|')})[a-z]*`,
-  'gi',
-);
+/** Stems by their length, for a look-up of a word's start without scanning every stem. */
+const STEMS = new Map<string, string>();
+const STEM_LENGTHS: number[] = [];
+for (const [group, stems] of FINDING_GROUPS) {
+  for (const stem of stems) {
+    if (stem === 'itis' || stem === 'megaly') continue;
+    STEMS.set(stem, group);
+    if (!STEM_LENGTHS.includes(stem.length)) STEM_LENGTHS.push(stem.length);
+  }
+}
+STEM_LENGTHS.sort((a, b) => b - a);
 
-function groupOf(word: string): string {
-  const lower = word.toLowerCase();
-  if (/^[a-z]+itis/.test(lower) && !lower.startsWith('itis')) return 'inflammation';
-  if (/megaly/.test(lower)) return 'enlarged';
-  for (const [group, stems] of FINDING_GROUPS) if (stems.some((stem) => lower.startsWith(stem))) return group;
-  return lower;
+/** First words of the two-word stems ("free fluid"): only these need the pair looked up. */
+const PAIR_FIRST = new Set([...STEMS.keys()].filter((stem) => stem.includes(' ')).map((stem) => stem.split(' ')[0]));
+
+/** The group of one word, worked out once per word: reports repeat their words a great deal. */
+const wordGroups = new Map<string, string | null>();
+
+function groupOfWord(word: string): string | null {
+  const known = wordGroups.get(word);
+  if (known !== undefined) return known;
+  let group: string | null = null;
+  for (const length of STEM_LENGTHS) {
+    if (length > word.length) continue;
+    const hit = STEMS.get(word.slice(0, length));
+    if (hit) {
+      group = hit;
+      break;
+    }
+  }
+  if (group === null && word.length > 5 && word.endsWith('itis')) group = 'inflammation';
+  if (group === null && word.length > 6 && word.endsWith('megaly')) group = 'enlarged';
+  // The vocabulary of reports is small; a flood of new words only starts the memory afresh.
+  if (wordGroups.size > 20_000) wordGroups.clear();
+  wordGroups.set(word, group);
+  return group;
 }
 
-/** A cue that takes back what follows it in the clause ("no", "without", "negative for", "free of"). */
-const PRE_CUES = /\b(?:no|not|without|negative for|free of|nor|none of)\b/gi;
-/** A cue that takes back what came before it in the clause ("is absent", "was ruled out"). */
-const POST_CUES = /\b(?:absent|ruled out|not (?:seen|identified|visuali[sz]ed|present|demonstrated|detected))\b/gi;
+/** The finding group a word (or a word and the next, for "free fluid") starts, or null. */
+function groupAt(words: readonly string[], i: number): { group: string; span: number } | null {
+  const word = words[i];
+  if (i + 1 < words.length && PAIR_FIRST.has(word)) {
+    const pair = STEMS.get(`${word} ${words[i + 1]}`);
+    if (pair) return { group: pair, span: 2 };
+  }
+  const group = groupOfWord(word);
+  return group === null ? null : { group, span: 1 };
+}
+
+const PRE_CUE_WORDS = new Set(['no', 'not', 'without', 'nor']);
+const PRE_CUE_PAIRS = new Set(['negative for', 'free of', 'none of']);
+const NOT_SEEN = new Set(['seen', 'identified', 'visualized', 'visualised', 'present', 'demonstrated', 'detected']);
 /**
- * Words after which a new, positive statement starts inside one clause ("no effusion and a small
- * pneumothorax"): the scope of a cue ends there.
+ * Words after "and" that start a new, positive statement inside one clause ("no effusion and a
+ * small pneumothorax"): the scope of a cue ends there.
  */
-const SCOPE_END = /\band\s+(?=(?:a|an|the|there|small|mild|moderate|large|severe|minimal|trace|new|\d)\b)/gi;
+const NEW_STATEMENT = new Set(['a', 'an', 'the', 'there', 'small', 'mild', 'moderate', 'large', 'severe', 'minimal', 'trace', 'new']);
 
 export interface FindingMention {
   /** The finding group ("stone" for calculus). */
@@ -288,25 +336,46 @@ export interface FindingMention {
   negated: boolean;
 }
 
-/** The abnormal terms a clause names and whether each is taken back. */
-export function findingsIn(clause: string): FindingMention[] {
+/**
+ * The abnormal terms of a clause given as its words (lower case; a number is the word "#"),
+ * and whether each is taken back: by "no", "not", "without", "negative for", "free of" before
+ * it, or by "absent", "ruled out", "not seen" and their kind after it, within one statement.
+ */
+export function findingsInWords(words: readonly string[]): FindingMention[] {
   const mentions: { term: string; text: string; at: number }[] = [];
-  for (const match of clause.matchAll(FINDING_PATTERN)) {
-    mentions.push({ term: groupOf(match[0]), text: match[0], at: match.index ?? 0 });
+  for (let i = 0; i < words.length; i += 1) {
+    const found = groupAt(words, i);
+    if (!found) continue;
+    mentions.push({ term: found.group, text: words.slice(i, i + found.span).join(' '), at: i });
+    i += found.span - 1;
   }
   if (mentions.length === 0) return [];
-  const ends = [...clause.matchAll(SCOPE_END)].map((m) => m.index ?? 0);
-  const pre = [...clause.matchAll(PRE_CUES)].map((m) => ({ at: m.index ?? 0, end: (m.index ?? 0) + m[0].length }));
-  const post = [...clause.matchAll(POST_CUES)].map((m) => m.index ?? 0);
-  return mentions.map((mention) => {
-    // A cue before the term counts unless a new statement starts between them; "not seen" and
-    // its kind after it count unless a new statement starts between them.
-    const before = pre.some((cue) => {
-      if (cue.end > mention.at) return false;
-      if (post.includes(cue.at)) return false;
-      return !ends.some((end) => end > cue.at && end < mention.at);
-    });
-    const after = post.some((at) => at > mention.at && !ends.some((end) => end > mention.at && end < at));
-    return { term: mention.term, text: mention.text, negated: before || after };
+  const pre: number[] = [];
+  const post: number[] = [];
+  const ends: number[] = [];
+  for (let i = 0; i < words.length; i += 1) {
+    const word = words[i];
+    const next = words[i + 1];
+    if (word === 'not' && next !== undefined && NOT_SEEN.has(next)) post.push(i);
+    else if (PRE_CUE_WORDS.has(word)) pre.push(i);
+    else if (next !== undefined && PRE_CUE_PAIRS.has(`${word} ${next}`)) pre.push(i + 1);
+    else if (word === 'absent' || (word === 'ruled' && next === 'out')) post.push(i);
+    else if (word === 'and' && next !== undefined && (NEW_STATEMENT.has(next) || next === '#')) ends.push(i);
+  }
+  const between = (from: number, to: number) => ends.some((end) => end > from && end < to);
+  return mentions.map(({ term, text, at }) => {
+    const before = pre.some((cue) => cue < at && !between(cue, at));
+    const after = post.some((cue) => cue > at && !between(at, cue));
+    return { term, text, negated: before || after };
   });
+}
+
+/** The words of a text for the finding test: lower case, numbers as "#". */
+export function findingWordsOf(text: string): string[] {
+  return text.toLowerCase().match(/[a-z]+|\d+(?:\.\d+)?/g)?.map((w) => (/^\d/.test(w) ? '#' : w)) ?? [];
+}
+
+/** The abnormal terms a clause names and whether each is taken back. */
+export function findingsIn(clause: string): FindingMention[] {
+  return findingsInWords(findingWordsOf(clause));
 }

@@ -93,6 +93,12 @@ describe('findMeaningChanges', () => {
     expect(kinds('Simple renal cyst.', `${text} 4 cm.`, template)).toEqual(['number']);
   });
 
+  it('finds a negation flipped in one of several identical statements', () => {
+    const dictation = 'No right adrenal mass. Left kidney normal. No right adrenal mass. Spleen normal.';
+    const text = report('FINDINGS:', 'No right adrenal mass.', 'Left kidney normal.', 'There is a right adrenal mass.', 'Spleen normal.');
+    expect(findMeaningChanges({ dictation, report: text })).toEqual([expect.objectContaining({ kind: 'negation', line: 3 })]);
+  });
+
   it('names the phrases and the report line of a finding', () => {
     const [finding] = findMeaningChanges({
       dictation: 'Left lower lobe nodule measuring 9 mm.',

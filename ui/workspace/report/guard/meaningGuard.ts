@@ -5,16 +5,19 @@
  * that is missing. It only points; the radiologist decides.
  */
 import {
+  allNumbersIn,
   bareNumbersIn,
   clausesOf,
   digitsForWords,
-  findingsIn,
-  keysOf,
+  findingsInWords,
+  hasNumberWord,
+  keysOfWords,
   measurementKey,
   measurementsIn,
-  allNumbersIn,
   sentencesOf,
   sidesOf,
+  sidesOfWords,
+  wordsOf,
   type FindingMention,
   type Measurement,
   type Side,
@@ -49,7 +52,8 @@ interface Clause {
   line: number;
   sentence: number;
   keys: string[];
-  sides: Set<Side>;
+  /** The sides named, as a mask of SIDE_BITS. */
+  sides: number;
   findings: FindingMention[];
   measurements: Measurement[];
 }
@@ -60,14 +64,19 @@ const MATCH_AT_LEAST = 0.5;
 const COVERED_AT_LEAST = 0.5;
 
 function clauseOf(text: string, line: number, sentence: number): Clause {
-  const digits = digitsForWords(text);
+  let words = wordsOf(text);
+  let digits = text;
+  if (hasNumberWord(words)) {
+    digits = digitsForWords(text);
+    words = wordsOf(digits);
+  }
   return {
     text,
     line,
     sentence,
-    keys: keysOf(digits),
-    sides: sidesOf(digits),
-    findings: findingsIn(digits),
+    keys: keysOfWords(words),
+    sides: sideMask(sidesOfWords(words)),
+    findings: findingsInWords(words),
     measurements: measurementsIn(digits),
   };
 }
@@ -91,15 +100,26 @@ function templateLines(templateText: string | undefined): Set<string> {
 /** A key list as a set, for the repeated look-ups. */
 const setOf = (keys: readonly string[]) => new Set(keys);
 
-function sameSides(a: Set<Side>, b: Set<Side>): boolean {
-  return a.size === b.size && [...a].every((side) => b.has(side));
+const SIDE_BITS: Record<Side, number> = { left: 1, right: 2, bilateral: 4 };
+
+function sideMask(sides: Set<Side>): number {
+  let mask = 0;
+  for (const side of sides) mask |= SIDE_BITS[side];
+  return mask;
 }
+
+const sameSides = (a: number, b: number) => a === b;
 
 /** An index of report clauses by key: the best match for a dictated clause without comparing all pairs. */
 class ClauseIndex {
   private readonly byKey = new Map<string, number[]>();
+  /** Shared keys per report clause during one look-up, and the clauses touched (reset after). */
+  private readonly counts: Uint16Array;
+  private readonly touched: Int32Array;
 
   constructor(readonly clauses: readonly Clause[]) {
+    this.counts = new Uint16Array(clauses.length);
+    this.touched = new Int32Array(clauses.length);
     clauses.forEach((clause, i) => {
       for (const key of clause.keys) {
         const list = this.byKey.get(key);
@@ -119,13 +139,22 @@ class ClauseIndex {
    */
   best(dictated: Clause, least = MATCH_AT_LEAST): { clause: Clause; share: number } | null {
     if (dictated.keys.length === 0) return null;
-    const shared = new Map<number, number>();
+    const { counts, touched } = this;
+    let touchedCount = 0;
     for (const key of dictated.keys) {
-      for (const i of this.byKey.get(key) ?? []) shared.set(i, (shared.get(i) ?? 0) + 1);
+      const list = this.byKey.get(key);
+      if (!list) continue;
+      for (const i of list) {
+        if (counts[i] === 0) touched[touchedCount++] = i;
+        counts[i] += 1;
+      }
     }
     let bestIndex = -1;
     let bestCount = 0;
-    for (const [i, count] of shared) {
+    for (let t = 0; t < touchedCount; t += 1) {
+      const i = touched[t];
+      const count = counts[i];
+      counts[i] = 0;
       if (bestIndex < 0 || count > bestCount) {
         bestIndex = i;
         bestCount = count;
@@ -148,8 +177,9 @@ class ClauseIndex {
   }
 }
 
-function sideWords(sides: Set<Side>): string {
-  return sides.size === 0 ? 'no side' : [...sides].sort().join(' and ');
+function sideWords(mask: number): string {
+  const names = (Object.keys(SIDE_BITS) as Side[]).filter((side) => (mask & SIDE_BITS[side]) !== 0).sort();
+  return names.length === 0 ? 'no side' : names.join(' and ');
 }
 
 /** A short, stable id from the finding's content. */
@@ -173,7 +203,7 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   reportLines.forEach((raw, line) => {
     const text = plainLine(raw);
     if (text.trim() === '') return;
-    if (fixed.has(normalised(raw))) {
+    if (fixed.size > 0 && fixed.has(normalised(raw))) {
       fixedLines.add(line);
       return;
     }
@@ -225,7 +255,7 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
 
   dictatedClauses.forEach((clauses, s) => {
     const sentence = dictatedSentences[s];
-    const significant = clauses.some((c) => c.measurements.length > 0 || c.sides.size > 0 || c.findings.some((f) => !f.negated));
+    const significant = clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated));
 
     // Dropped: a sentence that says something and whose words the report barely has.
     const keys = [...new Set(clauses.flatMap((c) => c.keys))];
@@ -253,10 +283,10 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
       }
 
       // Laterality: the clause it became names another side, or none.
-      if (clause.sides.size > 0 && match && !sameSides(clause.sides, match.clause.sides)) {
-        const lineSides = sidesOf(reportLines[match.clause.line]);
-        if (match.clause.sides.size > 0 || lineSides.size === 0 || !sameSides(clause.sides, lineSides)) {
-          add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides.size > 0 ? match.clause.sides : lineSides)})`, match.clause.line);
+      if (clause.sides !== 0 && match && !sameSides(clause.sides, match.clause.sides)) {
+        const lineSides = sideMask(sidesOf(reportLines[match.clause.line]));
+        if (match.clause.sides !== 0 || lineSides === 0 || !sameSides(clause.sides, lineSides)) {
+          add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
         }
       }
 
@@ -271,6 +301,28 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
     });
   });
 
+  // The other way round: a finding the report affirms that the dictation only ever negated. With
+  // a statement repeated (both sides, several levels) the forward look-up may meet an agreeing copy.
+  const dictatedFlat = dictatedClauses.flat();
+  const dictatedByTerm = new Map<string, Clause[]>();
+  for (const clause of dictatedFlat) {
+    for (const f of clause.findings) {
+      const list = dictatedByTerm.get(f.term);
+      if (list) {
+        if (list[list.length - 1] !== clause) list.push(clause);
+      } else dictatedByTerm.set(f.term, [clause]);
+    }
+  }
+  for (const clause of reportClauses) {
+    for (const mention of clause.findings) {
+      if (mention.negated) continue;
+      const naming = dictatedByTerm.get(mention.term);
+      if (!naming) continue;
+      const counterpart = counterpartOf(mention, clause, null, naming);
+      if (counterpart && counterpart.mention.negated) add('negation', counterpart.clause.text, clause.text, clause.line);
+    }
+  }
+
   // Numbers in the report that nobody dictated (the template's fixed text aside).
   for (const clause of reportClauses) {
     for (const m of clause.measurements) {
@@ -278,6 +330,7 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
       if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) continue;
       add('number', null, m.text, clause.line);
     }
+    if (!/\d/.test(clause.text)) continue;
     for (const n of bareNumbersIn(clause.text, measurementsIn(clause.text))) {
       if (dictatedNumbers.has(n.value)) continue;
       add('number', null, n.text, clause.line);
