@@ -358,7 +358,9 @@ function counterpartOf(
   for (const candidate of naming) {
     const same = candidate.findings.find((f) => f.term === mention.term);
     if (!same) continue;
-    let score = candidate.keys.filter((k) => keys.has(k)).length * 2;
+    let shared = 0;
+    for (const key of candidate.keys) if (keys.has(key)) shared += 1;
+    let score = shared * 2;
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
     if (same.negated === mention.negated) score += 0.5;
