@@ -74,14 +74,15 @@ Response me(Request& request, AppContext& ctx) {
 Response update_profile(Request& request, AppContext& ctx) {
   auto body = json_object_body(request);
   if (!body) return error_response(body.error());
-  static const std::set<std::string> kAllowed = {"name", "specialization", "region",
-                                                 "report_detail_level", "onboarding"};
+  static const std::set<std::string> kAllowed = {"name",       "specialization",
+                                                 "region",     "report_detail_level",
+                                                 "onboarding", "safe_copy"};
   for (const auto& [key, value] : body->items()) {
     if (key == "email") return Response::error(422, "Field 'email' cannot be changed");
     if (!kAllowed.count(key)) {
       return Response::error(422, "Unknown field '" + key +
                                       "' (allowed: name, specialization, region, "
-                                      "report_detail_level, onboarding)");
+                                      "report_detail_level, onboarding, safe_copy)");
     }
   }
   Db& db = ctx.db();
@@ -137,6 +138,23 @@ Response update_profile(Request& request, AppContext& ctx) {
       if (!merged.is_object()) merged = nlohmann::json::object();
       for (const auto& [key, value] : onboarding.items()) merged[key] = value;
       preferences["onboarding"] = merged;
+    }
+    preferences_changed = true;
+  }
+  // The copy settings (paste profiles, the meaning-change guard): keys given replace the stored
+  // ones, keys not given are kept, null removes them all.
+  if (body->contains("safe_copy")) {
+    const auto& safe_copy = (*body)["safe_copy"];
+    if (!safe_copy.is_object() && !safe_copy.is_null()) {
+      return Response::error(422, "Field 'safe_copy' must be an object");
+    }
+    if (safe_copy.is_null()) {
+      preferences.erase("safe_copy");
+    } else {
+      nlohmann::json merged = preferences.value("safe_copy", nlohmann::json::object());
+      if (!merged.is_object()) merged = nlohmann::json::object();
+      for (const auto& [key, value] : safe_copy.items()) merged[key] = value;
+      preferences["safe_copy"] = merged;
     }
     preferences_changed = true;
   }

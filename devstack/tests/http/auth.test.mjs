@@ -50,6 +50,23 @@ test('login registers the account and answers the user; me and profile follow', 
   assert.equal(second.body.region, 'IN');
 });
 
+test('profile: the copy settings are merged into preferences.safe_copy; null removes them', async () => {
+  const u = await newUser();
+  const profiles = [{ name: 'Plain text', kind: 'plain', line_endings: 'crlf' }];
+  const first = await api(u, 'PUT', '/api/v2/auth/profile', { safe_copy: { paste_profiles: profiles, active_paste_profile: 'Plain text' } });
+  assert.equal(first.status, 200);
+  assert.deepEqual(first.body.preferences.safe_copy, { paste_profiles: profiles, active_paste_profile: 'Plain text' });
+  // A later partial update keeps what it does not mention, and leaves the other preferences alone.
+  await api(u, 'PUT', '/api/v2/auth/profile', { onboarding: { max_cases_per_day: 12 } });
+  const second = await api(u, 'PUT', '/api/v2/auth/profile', { safe_copy: { meaning_guard: false } });
+  assert.deepEqual(second.body.preferences.safe_copy, { paste_profiles: profiles, active_paste_profile: 'Plain text', meaning_guard: false });
+  assert.deepEqual(second.body.preferences.onboarding, { max_cases_per_day: 12 });
+  assert.deepEqual((await api(u, 'GET', '/api/v2/auth/me')).body.preferences.safe_copy, second.body.preferences.safe_copy);
+  const removed = await api(u, 'PUT', '/api/v2/auth/profile', { safe_copy: null });
+  assert.equal(removed.body.preferences.safe_copy, undefined);
+  assert.deepEqual(removed.body.preferences.onboarding, { max_cases_per_day: 12 });
+});
+
 test('profile rejects bad input without changing anything', async () => {
   const u = await newUser();
   const cases = [
@@ -58,6 +75,7 @@ test('profile rejects bad input without changing anything', async () => {
     [{ name: 42 }, 422, /name/],
     [{ email: 'x@y.z' }, 422, /email/],
     [{ onboarding: 'yes' }, 422, /onboarding/],
+    [{ safe_copy: [1] }, 422, /safe_copy/],
     [[1, 2], 422, /object/],
   ];
   for (const [body, status, detail] of cases) {

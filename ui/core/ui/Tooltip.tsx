@@ -10,7 +10,7 @@ export function Tooltip({ content, children, side = 'bottom' }: { content: strin
         <RadixTooltip.Content
           side={side}
           sideOffset={6}
-          className="z-50 rounded-md bg-fg px-2 py-1 text-caption text-canvas shadow-card"
+          className="z-50 max-w-sm whitespace-pre-line rounded-md bg-fg px-2 py-1 text-caption text-canvas shadow-card"
         >
           {content}
         </RadixTooltip.Content>

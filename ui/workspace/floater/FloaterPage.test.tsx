@@ -1,12 +1,16 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DialogProvider } from '../../core/app/DialogProvider';
 import { setHost } from '../../core/host';
 import { installMockShell, type MockShell } from '../../core/host/mockHost';
 import { configureSpeechEngine } from '../../dictation/engine';
 import { FakeVendorSession } from '../../dictation/engine/fakeSpeech';
+import { eventTracker } from '../../core/events/eventTracker';
 import { reportService } from '../../services/report';
 import { templateService } from '../../services/templates';
+import { DEFAULT_SAFE_COPY, readSafeCopy, safeCopyService, useSafeCopyStore } from '../../services/safeCopy';
 import FloaterPage from './FloaterPage';
+import { useGuardDecisions } from '../report/guard/guardState';
 import { DRAFT_STORAGE_KEY } from './floaterDraft';
 import { resetFloaterState, useFloaterStore } from './floaterState';
 
@@ -36,7 +40,11 @@ const event = (name: string, payload: unknown = null) =>
   });
 
 async function showPage() {
-  render(<FloaterPage userId="user-1" />);
+  render(
+    <DialogProvider>
+      <FloaterPage userId="user-1" />
+    </DialogProvider>,
+  );
   await screen.findByText('Ready');
 }
 
@@ -50,6 +58,9 @@ beforeEach(() => {
   // The backend is not part of these tests.
   vi.spyOn(reportService, 'getReportVersions').mockResolvedValue({ versions: [] });
   vi.spyOn(templateService, 'getTemplates').mockResolvedValue([]);
+  useSafeCopyStore.setState({ settings: { ...DEFAULT_SAFE_COPY }, loaded: false, error: null });
+  useGuardDecisions.setState({ accepted: {}, copiedWith: {} });
+  vi.spyOn(safeCopyService, 'load').mockResolvedValue(readSafeCopy(undefined));
   vi.spyOn(templateService, 'getAllSystemTemplates').mockResolvedValue([]);
   vi.spyOn(templateService, 'getSystemTemplates').mockResolvedValue({ items: [], total: 0, page: 1, page_size: 100, total_pages: 0 });
 });
@@ -141,7 +152,11 @@ describe('the floating panel page', () => {
         unsaved: false,
       }),
     );
-    render(<FloaterPage userId="user-1" />);
+    render(
+      <DialogProvider>
+        <FloaterPage userId="user-1" />
+      </DialogProvider>,
+    );
     // The restored report is offered on the pill.
     fireEvent.click(await screen.findByRole('button', { name: 'Maximize report' }));
     await waitFor(() => expect(mode()).toBe('report'));
@@ -164,7 +179,11 @@ describe('the floating panel page', () => {
       DRAFT_STORAGE_KEY,
       JSON.stringify({ userId: 'user-1', transcript: 'CT head', currentReport: { report_id: 9 }, reportText: 'FINDINGS:\nNo bleed.', unsaved: false }),
     );
-    render(<FloaterPage userId="user-1" />);
+    render(
+      <DialogProvider>
+        <FloaterPage userId="user-1" />
+      </DialogProvider>,
+    );
     // Before the report opens, the panel has no list to refresh.
     await event('templates-updated');
     expect(getTemplates).not.toHaveBeenCalled();
@@ -173,5 +192,99 @@ describe('the floating panel page', () => {
     await waitFor(() => expect(getTemplates).toHaveBeenCalledTimes(1));
     await event('templates-updated');
     await waitFor(() => expect(getTemplates).toHaveBeenCalledTimes(2));
+  });
+
+  describe('copy against the dictation', () => {
+    /** A restored report whose finding is affirmed although the dictation negated it. */
+    function restoreReport(settings: Record<string, unknown> = {}) {
+      localStorage.setItem(
+        DRAFT_STORAGE_KEY,
+        JSON.stringify({
+          userId: 'user-1',
+          transcript: 'CT head. No intracranial hemorrhage. Ventricles are normal.',
+          lastGeneratedTranscript: 'CT head. No intracranial hemorrhage. Ventricles are normal.',
+          instructionHistory: [],
+          currentReport: { report_id: 9, template: { id: 2, mod_study_name: 'CT Brain' } },
+          reportText: 'CT HEAD\nFINDINGS:\nIntracranial hemorrhage.\nThe ventricles are normal.',
+          generatedText: '',
+          editCount: 0,
+          regenerationCount: 0,
+          unsaved: false,
+        }),
+      );
+      vi.mocked(safeCopyService.load).mockResolvedValue(readSafeCopy({ safe_copy: settings }));
+      vi.spyOn(templateService, 'getTemplate').mockRejectedValue(new Error('not needed'));
+    }
+
+    function fakeClipboard() {
+      const writeText = vi.fn(async () => {});
+      Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+      return writeText;
+    }
+
+    const copyButton = () => screen.getByRole('button', { name: /^Cop(y|ied)$/ });
+
+    it('draws the finding on its line, asks once before copying and records each answer', async () => {
+      restoreReport();
+      const writeText = fakeClipboard();
+      const events = vi.spyOn(eventTracker, 'enqueueRaw');
+      const { container } = render(
+        <DialogProvider>
+          <FloaterPage userId="user-1" />
+        </DialogProvider>,
+      );
+      fireEvent.click(await screen.findByRole('button', { name: 'Maximize report' }));
+      await waitFor(() => expect(container.querySelector('.report-guard-line')?.textContent).toBe('Intracranial hemorrhage.'));
+
+      fireEvent.click(copyButton());
+      expect(await screen.findByText('This report may differ from your dictation in 1 place')).toBeInTheDocument();
+      fireEvent.click(screen.getByRole('button', { name: 'Review' }));
+      await waitFor(() => expect(events).toHaveBeenCalledWith('meaning_guard_choice', 'session', expect.objectContaining({ choice: 'review', findings: 1, report_id: 9 })));
+      expect(writeText).not.toHaveBeenCalled();
+
+      fireEvent.click(copyButton());
+      fireEvent.click(await screen.findByRole('button', { name: 'Copy anyway' }));
+      await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
+      expect(events).toHaveBeenCalledWith('meaning_guard_choice', 'session', expect.objectContaining({ choice: 'copy_anyway', kinds: { negation: 1 } }));
+
+      // The same finding does not ask again.
+      fireEvent.click(copyButton());
+      await waitFor(() => expect(writeText).toHaveBeenCalledTimes(2));
+      expect(screen.queryByText(/may differ from your dictation/)).not.toBeInTheDocument();
+    });
+
+    it('copies without asking once the finding is accepted as intended, in the active profile', async () => {
+      restoreReport({ paste_profiles: [{ name: 'Plain text', kind: 'plain', line_endings: 'crlf' }], active_paste_profile: 'Plain text' });
+      const writeText = fakeClipboard();
+      const { container } = render(
+        <DialogProvider>
+          <FloaterPage userId="user-1" />
+        </DialogProvider>,
+      );
+      fireEvent.click(await screen.findByRole('button', { name: 'Maximize report' }));
+      await waitFor(() => expect(container.querySelector('.report-guard-line')).not.toBeNull());
+      fireEvent.mouseOver(container.querySelector('.report-guard-line')!);
+      expect(await screen.findByText('You dictated: “No intracranial hemorrhage”')).toBeInTheDocument();
+      fireEvent.click(screen.getByRole('button', { name: 'As intended' }));
+      await waitFor(() => expect(container.querySelector('.report-guard-line')).toBeNull());
+
+      fireEvent.click(copyButton());
+      await waitFor(() => expect(writeText).toHaveBeenCalledWith('CT HEAD:\r\n\r\nFINDINGS:\r\nIntracranial hemorrhage.\r\n\r\nThe ventricles are normal.'));
+    });
+
+    it('copies without asking when the guard is off', async () => {
+      restoreReport({ meaning_guard: false });
+      const writeText = fakeClipboard();
+      const { container } = render(
+        <DialogProvider>
+          <FloaterPage userId="user-1" />
+        </DialogProvider>,
+      );
+      fireEvent.click(await screen.findByRole('button', { name: 'Maximize report' }));
+      await screen.findByText('Intracranial hemorrhage.');
+      expect(container.querySelector('.report-guard-line')).toBeNull();
+      fireEvent.click(copyButton());
+      await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
+    });
   });
 });

@@ -6,6 +6,13 @@
  */
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { emit, invoke, listen } from '../../core/host';
+import { useDialog } from '../../core/app/DialogProvider';
+import { activeProfileOf, useSafeCopyStore } from '../../services/safeCopy';
+import { copyQuestionOptions, guardChoicePayload, mayCopy, openFindings, reportKeyOf, useGuardDecisions } from '../report/guard/guardState';
+import { findMeaningChanges } from '../report/guard/meaningGuard';
+import { loadTemplateText } from '../report/guard/templateText';
+import { useMeaningGuard } from '../report/guard/useMeaningGuard';
+import { pasteContent } from '../report/paste/pasteFormat';
 import { eventTracker } from '../../core/events/eventTracker';
 import { editRatio } from '../../core/events/eventTracker';
 import { settings } from '../../core/settings';
@@ -18,7 +25,6 @@ import { validatorService, buildValidationFlags } from '../../services/validator
 import { loadTemplateChoices, TEMPLATES_UPDATED_EVENT } from '../../services/templates';
 import { createSectionRegeneration, DifferenceDisplay } from '../report/sectionRegeneration';
 import { normalizeReportText } from './panel/normalizeReportText';
-import { buildClipboardReport } from './panel/clipboard';
 import { ReportPanel } from './panel/ReportPanel';
 import { DictationBubble } from './panel/DictationBubble';
 import { MissingDetailsCard } from './panel/MissingDetailsCard';
@@ -90,6 +96,16 @@ export default function FloaterPage({ userId }: { userId: string }) {
     set({ transcript: placed.text, caret: placed.caret });
   };
   const binding = useDictationBinding({ userId, autoInitialize: true, onTranscriptUpdate: (full) => takeFinalText(full) });
+  const dialog = useDialog();
+  // The guard checks the report against everything dictated for it (first dictation, answers to
+  // questions, update instructions and what was dictated into the report itself).
+  const guard = useMeaningGuard({
+    dictation: state.transcript,
+    report: state.reportText,
+    templateId: state.currentReport?.template?.id,
+    reportKey: reportKeyOf(state.currentReport?.report_id),
+    active: !state.generating && state.displayText === null && state.viewedVersionId === null,
+  });
   const engine = getSpeechEngine().service;
   const micShortcut = useMicShortcut();
 
@@ -454,10 +470,35 @@ export default function FloaterPage({ userId }: { userId: string }) {
 
   // ---- Copy, next case ------------------------------------------------------------------------
 
+  /** With open guard findings, asks once whether to copy; false when the radiologist reviews instead. */
+  const guardAllowsCopy = useCallback(
+    async (enabled: boolean): Promise<boolean> => {
+      const s = get();
+      if (!enabled || s.generating) return true;
+      const key = reportKeyOf(s.currentReport?.report_id);
+      const templateText = await loadTemplateText(s.currentReport?.template?.id);
+      const findings = findMeaningChanges({ dictation: s.transcript, report: s.reportText, templateText });
+      const open = openFindings(findings, useGuardDecisions.getState().accepted[key]);
+      if (open.length === 0) return true;
+      // The question needs the report on screen, so a copy from the pill opens it first.
+      if (get().mode !== 'report') await enterReportMode();
+      const study = s.currentReport?.template?.mod_study_name ?? null;
+      const go = await mayCopy(key, open, {
+        ask: (count) => dialog.showConfirm(copyQuestionOptions(count)),
+        record: (choice, shown) => eventTracker.enqueueRaw('meaning_guard_choice', 'session', guardChoicePayload(choice, shown, s.currentReport?.report_id, study)),
+      });
+      if (!go) set({ tab: 'report' });
+      return go;
+    },
+    [dialog, enterReportMode],
+  );
+
   const copy = useCallback(async () => {
     const s = get();
     if (s.reportText.trim() === '') return;
-    await writeReportToClipboard(buildClipboardReport(s.reportText));
+    const settings = await useSafeCopyStore.getState().forCopy();
+    if (!(await guardAllowsCopy(settings.meaningGuard))) return;
+    await writeReportToClipboard(pasteContent(s.reportText, activeProfileOf(settings)));
     set({ copied: true });
     if (copiedTimer.current) clearTimeout(copiedTimer.current);
     copiedTimer.current = setTimeout(() => set({ copied: false }), COPIED_MS);
@@ -469,7 +510,7 @@ export default function FloaterPage({ userId }: { userId: string }) {
         eventTracker.manualEdit(reportId, userId, study, s.generatedText, s.reportText, s.editCount);
       }
     }
-  }, [userId]);
+  }, [userId, guardAllowsCopy]);
 
   const nextCase = useCallback(async () => {
     eventTracker.newReportStarted();
@@ -704,6 +745,8 @@ export default function FloaterPage({ userId }: { userId: string }) {
             showUpdateReport={showUpdate}
             nextCaseDisabled={recording || state.generating || state.validating}
             restoreCaret={restoreCaret}
+            guardFindings={guard.open}
+            onAcceptFinding={guard.accept}
             onTextChange={(text) => {
               setRestoreCaret(null);
               edits.change(text);

@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { DialogProvider } from '../../core/app/DialogProvider';
 import { useAuthStore } from '../../core/auth/useAuthStore';
 import FloaterRoute from './FloaterRoute';
 
@@ -22,7 +23,12 @@ async function otherWindowWrites(value: string) {
 describe('floating panel page', () => {
   it('follows sign-in and sign-out in the main window', async () => {
     useAuthStore.setState({ user: null, isAuthenticated: false });
-    const { container } = render(<FloaterRoute />);
+    // The page's root provides the confirmation dialogs (the copy question asks through them).
+    const { container } = render(
+      <DialogProvider>
+        <FloaterRoute />
+      </DialogProvider>,
+    );
     expect(container).toBeEmptyDOMElement();
 
     await otherWindowWrites(stored('radiologist'));

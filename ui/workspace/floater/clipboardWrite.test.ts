@@ -37,6 +37,16 @@ describe('copying the report', () => {
     vi.unstubAllGlobals();
   });
 
+  it('writes only plain text for a plain-text paste profile, even where HTML could go', async () => {
+    vi.stubGlobal('ClipboardItem', FakeItem);
+    const write = vi.fn(async () => {});
+    const writeText = vi.fn(async () => {});
+    expect(await writeReportToClipboard({ html: null, plain: 'FINDINGS:' }, { write, writeText }, log)).toBe('plain');
+    expect(write).not.toHaveBeenCalled();
+    expect(writeText).toHaveBeenCalledWith('FINDINGS:');
+    vi.unstubAllGlobals();
+  });
+
   it('writes plain text where the clipboard takes only text', async () => {
     vi.stubGlobal('ClipboardItem', undefined);
     const writeText = vi.fn(async () => {});

@@ -1,6 +1,7 @@
 /**
  * Puts a report on the clipboard as HTML and plain text together where the clipboard takes several
- * formats, else as plain text; a refused rich write is retried once as plain text.
+ * formats, else as plain text; a refused rich write is retried once as plain text. Without HTML
+ * (a plain-text paste profile) only the plain text is written.
  */
 
 export interface ClipboardLike {
@@ -11,7 +12,7 @@ export interface ClipboardLike {
 export type CopyOutcome = 'rich' | 'plain' | 'failed';
 
 export async function writeReportToClipboard(
-  content: { html: string; plain: string },
+  content: { html: string | null; plain: string },
   clipboard: ClipboardLike | undefined = typeof navigator === 'undefined' ? undefined : navigator.clipboard,
   log: Pick<Console, 'error'> = console,
 ): Promise<CopyOutcome> {
@@ -19,12 +20,12 @@ export async function writeReportToClipboard(
     log.error('Copy failed:', new Error('the clipboard is not available'));
     return 'failed';
   }
-  const rich = typeof ClipboardItem !== 'undefined' && typeof clipboard.write === 'function';
+  const rich = content.html !== null && typeof ClipboardItem !== 'undefined' && typeof clipboard.write === 'function';
   try {
     if (rich) {
       await clipboard.write!([
         new ClipboardItem({
-          'text/html': new Blob([content.html], { type: 'text/html' }),
+          'text/html': new Blob([content.html!], { type: 'text/html' }),
           'text/plain': new Blob([content.plain], { type: 'text/plain' }),
         }),
       ]);

@@ -25,7 +25,27 @@ export function countWords(text: string): number {
   return trimmed === '' ? 0 : trimmed.split(/\s+/).length;
 }
 
-function ReportElementView({ attributes, children, element }: RenderElementProps) {
+/** Extra drawing of one block (a mark of the meaning-change guard): a class and what follows the text. */
+export interface BlockDecoration {
+  className: string;
+  aside: ReactNode;
+}
+
+export type DecorateBlock = (blockText: string) => BlockDecoration | null;
+
+/** A block with its decoration: the class added and the aside after the text, outside the editing. */
+function DecoratedElement({ decorate, ...props }: RenderElementProps & { decorate?: DecorateBlock }) {
+  const decoration = decorate && props.element.type !== 'blockquote' ? decorate(Node.string(props.element)) : null;
+  if (!decoration) return <ReportElementView {...props} />;
+  return (
+    <ReportElementView {...props} extra={decoration.className}>
+      {props.children}
+      {decoration.aside}
+    </ReportElementView>
+  );
+}
+
+function ReportElementView({ attributes, children, element, extra }: RenderElementProps & { extra?: string }) {
   switch (element.type) {
     case 'h1':
     case 'h2':
@@ -33,26 +53,26 @@ function ReportElementView({ attributes, children, element }: RenderElementProps
     case 'h4': {
       const Heading = element.type;
       return (
-        <Heading {...attributes} className="report-section-header report-editor-heading">
+        <Heading {...attributes} className={cn('report-section-header report-editor-heading', extra)}>
           {children}
         </Heading>
       );
     }
     case 'blockquote':
       return (
-        <blockquote {...attributes} className="report-editor-quote">
+        <blockquote {...attributes} className={cn('report-editor-quote', extra)}>
           {children}
         </blockquote>
       );
     case 'code':
       return (
-        <pre {...attributes} className="report-editor-code">
+        <pre {...attributes} className={cn('report-editor-code', extra)}>
           <code>{children}</code>
         </pre>
       );
     case 'pre':
       return (
-        <pre {...attributes} className="report-editor-pre">
+        <pre {...attributes} className={cn('report-editor-pre', extra)}>
           {children}
         </pre>
       );
@@ -62,7 +82,7 @@ function ReportElementView({ attributes, children, element }: RenderElementProps
       // A paragraph whose text is a header line ("COMPARISON") is drawn as a section header.
       const header = isSectionHeaderLine(Node.string(element));
       return (
-        <p {...attributes} className={header ? 'report-section-header report-editor-heading' : 'report-editor-block'}>
+        <p {...attributes} className={cn(header ? 'report-section-header report-editor-heading' : 'report-editor-block', extra)}>
           {children}
         </p>
       );
@@ -70,7 +90,7 @@ function ReportElementView({ attributes, children, element }: RenderElementProps
     default:
       // Lists, items and rules are plain blocks; no rule is drawn.
       return (
-        <div {...attributes} className="report-editor-block">
+        <div {...attributes} className={cn('report-editor-block', extra)}>
           {children}
         </div>
       );
@@ -127,9 +147,11 @@ export interface ReportEditorProps {
    * dictated text, for example); one is created when absent.
    */
   editor?: ReportSlateEditor;
+  /** Marks on blocks by their text (the meaning-change guard's findings). */
+  decorateBlock?: DecorateBlock;
 }
 
-export function ReportEditor({ value, onChange, readOnly = false, className, editor: givenEditor }: ReportEditorProps) {
+export function ReportEditor({ value, onChange, readOnly = false, className, editor: givenEditor, decorateBlock }: ReportEditorProps) {
   const [ownEditor] = useState(createReportEditor);
   const editor = givenEditor ?? ownEditor;
   // The last `value` given, and the document the editor shows as the parent knows it (the last
@@ -161,7 +183,7 @@ export function ReportEditor({ value, onChange, readOnly = false, className, edi
     [onChange],
   );
 
-  const renderElement = useCallback((props: RenderElementProps) => <ReportElementView {...props} />, []);
+  const renderElement = useCallback((props: RenderElementProps) => <DecoratedElement {...props} decorate={decorateBlock} />, [decorateBlock]);
   const renderLeaf = useCallback((props: RenderLeafProps) => <ReportLeafView {...props} />, []);
 
   return (

@@ -4,6 +4,8 @@
  */
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import type { ValidationFlag } from '../../../services/validator';
+import { GuardPopover, type OpenGuardPopover } from '../../report/guard/GuardPopover';
+import type { GuardFinding } from '../../report/guard/meaningGuard';
 import type { LoadingSection } from '../floaterState';
 import { FlagPopover, type OpenFlagPopover } from './FlagPopover';
 import { placePopover } from './flagPopover';
@@ -20,8 +22,22 @@ export interface ReportBodyProps {
   loadingSection: LoadingSection;
   editable: boolean;
   restoreCaret?: number | null;
+  /** The meaning-change guard's open findings on lines of `reportText`. */
+  guardFindings?: readonly GuardFinding[];
+  onAcceptFinding?(id: string): void;
   onTextChange(text: string): void;
   onInteraction(caret: number): void;
+}
+
+/** The guard's finding ids by report line. */
+function guardLinesOf(findings: readonly GuardFinding[] | undefined): Map<number, string> {
+  const lines = new Map<number, string>();
+  for (const finding of findings ?? []) {
+    if (finding.line === null) continue;
+    const ids = lines.get(finding.line);
+    lines.set(finding.line, ids ? `${ids},${finding.id}` : finding.id);
+  }
+  return lines;
 }
 
 const CLOSE_DELAY_MS = 450;
@@ -43,6 +59,7 @@ function decorationKey(props: ReportBodyProps): string {
     props.removed,
     props.flags.map((flag) => [flag.id, flag.color, flag.sentence, flag.section]),
     props.loadingSection,
+    (props.guardFindings ?? []).map((finding) => [finding.id, finding.line]),
   ]);
 }
 
@@ -78,7 +95,14 @@ export function ReportBody(props: ReportBodyProps) {
     const body = bodyRef.current;
     if (!body) return;
     const current = latest.current;
-    const blocks = renderReportBlocks(current.reportText, current.regeneratingSections, current.added, current.removed, current.flags);
+    const blocks = renderReportBlocks(
+      current.reportText,
+      current.regeneratingSections,
+      current.added,
+      current.removed,
+      current.flags,
+      guardLinesOf(current.guardFindings),
+    );
     const skeleton = skeletonHtml(current.loadingSection);
     if (skeleton !== '') blocks.push(skeleton);
     shownBlocks.current = patchBlocks(body, shownBlocks.current, blocks);
@@ -111,6 +135,7 @@ export function ReportBody(props: ReportBodyProps) {
 
   // ---- Flag pop-overs ----
   const [popover, setPopover] = useState<OpenFlagPopover | null>(null);
+  const [guardPopover, setGuardPopover] = useState<OpenGuardPopover | null>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const cancelClose = () => {
     if (closeTimer.current !== null) clearTimeout(closeTimer.current);
@@ -121,24 +146,50 @@ export function ReportBody(props: ReportBodyProps) {
     closeTimer.current = setTimeout(() => {
       closeTimer.current = null;
       setPopover(null);
+      setGuardPopover(null);
     }, CLOSE_DELAY_MS);
   };
   useEffect(() => () => cancelClose(), []);
 
   useEffect(() => {
-    if (!popover) return;
+    if (!popover && !guardPopover) return;
     const onScroll = (event: Event) => {
       const target = event.target;
       if (target instanceof Node && target instanceof Element && target.closest('[data-flag-popover]')) return;
       cancelClose();
       setPopover(null);
+      setGuardPopover(null);
     };
     window.addEventListener('scroll', onScroll, true);
     return () => window.removeEventListener('scroll', onScroll, true);
-  }, [popover]);
+  }, [popover, guardPopover]);
+
+  const placeBeside = (line: Element, body: HTMLElement) => {
+    const panel = body.closest('[data-report-panel]') ?? body;
+    const panelRect = panel.getBoundingClientRect();
+    return placePopover(panelRect.left, panelRect.right, line.getBoundingClientRect().top, window.innerWidth, window.innerHeight);
+  };
+
+  /** A line the guard points at opens its findings; it takes precedence over validation flags. */
+  const guardPointerOver = (target: Element): boolean => {
+    const findings = props.guardFindings ?? [];
+    const body = bodyRef.current;
+    const line = findings.length > 0 ? target.closest('[data-guard-id]') : null;
+    if (!line || !body || !body.contains(line)) return false;
+    const ids = (line.getAttribute('data-guard-id') ?? '').split(',');
+    const lineFindings = findings.filter((finding) => ids.includes(finding.id));
+    if (lineFindings.length === 0) return false;
+    cancelClose();
+    setPopover(null);
+    setGuardPopover({ findings: lineFindings, placement: placeBeside(line, body) });
+    return true;
+  };
 
   const onPointerOver = (event: ReactMouseEvent<HTMLDivElement>) => {
-    if (flags.length === 0 || !(event.target instanceof Element)) return;
+    if (!(event.target instanceof Element)) return;
+    if (guardPointerOver(event.target)) return;
+    if (guardPopover) scheduleClose();
+    if (flags.length === 0) return;
     const line = event.target.closest('[data-flag-id]');
     const body = bodyRef.current;
     if (!line || !body || !body.contains(line)) {
@@ -149,10 +200,8 @@ export function ReportBody(props: ReportBodyProps) {
     const ids = (line.getAttribute('data-flag-id') ?? '').split(',');
     const lineFlags = ids.map((id) => flags.find((flag) => flag.id === id)).filter((flag): flag is ValidationFlag => flag !== undefined);
     if (lineFlags.length === 0) return;
-    const panel = body.closest('[data-report-panel]') ?? body;
-    const panelRect = panel.getBoundingClientRect();
-    const placement = placePopover(panelRect.left, panelRect.right, line.getBoundingClientRect().top, window.innerWidth, window.innerHeight);
-    setPopover({ flags: lineFlags, placement });
+    setGuardPopover(null);
+    setPopover({ flags: lineFlags, placement: placeBeside(line, body) });
   };
 
   return (
@@ -180,10 +229,22 @@ export function ReportBody(props: ReportBodyProps) {
         onBlur={() => draw(false)}
         onMouseOver={onPointerOver}
         onMouseLeave={() => {
-          if (popover) scheduleClose();
+          if (popover || guardPopover) scheduleClose();
         }}
       />
       {popover && <FlagPopover {...popover} onPointerEnter={cancelClose} onPointerLeave={scheduleClose} />}
+      {guardPopover && (
+        <GuardPopover
+          {...guardPopover}
+          onAccept={(id) => {
+            const rest = guardPopover.findings.filter((finding) => finding.id !== id);
+            setGuardPopover(rest.length > 0 ? { ...guardPopover, findings: rest } : null);
+            props.onAcceptFinding?.(id);
+          }}
+          onPointerEnter={cancelClose}
+          onPointerLeave={scheduleClose}
+        />
+      )}
     </>
   );
 }

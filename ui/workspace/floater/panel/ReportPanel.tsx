@@ -8,6 +8,8 @@ import { Mic } from 'lucide-react';
 import { Button, Spinner, cn } from '../../../core/ui';
 import type { TemplateChoice } from '../../../services/templates';
 import type { ValidationFlag } from '../../../services/validator';
+import { GuardStrip } from '../../report/guard/GuardFindingList';
+import type { GuardFinding } from '../../report/guard/meaningGuard';
 import type { FloaterVersion, LoadingSection, ReportTab } from '../floaterState';
 import { ReportBody } from './ReportBody';
 import { TemplateChip, VersionToggle, patientLabel } from './ReportHeader';
@@ -42,6 +44,9 @@ export interface ReportPanelProps {
   nextCaseDisabled: boolean;
   /** After dictation was inserted into the report: put the caret here on the next drawing. */
   restoreCaret?: number | null;
+  /** The meaning-change guard's open findings on the report text. */
+  guardFindings?: readonly GuardFinding[];
+  onAcceptFinding?(id: string): void;
   onTextChange(text: string): void;
   onBodyInteraction(caret: number): void;
   onTabChange(tab: ReportTab): void;
@@ -157,6 +162,9 @@ export function ReportPanel(props: ReportPanelProps) {
             </button>
           </div>
         )}
+        {props.guardFindings && props.onAcceptFinding && (
+          <GuardStrip findings={props.guardFindings.filter((finding) => finding.line === null)} onAccept={props.onAcceptFinding} />
+        )}
         <ReportBody
           reportText={reportText}
           regeneratingSections={props.regeneratingSections}
@@ -166,6 +174,8 @@ export function ReportPanel(props: ReportPanelProps) {
           loadingSection={props.loadingSection}
           editable={!readOnly && !busy}
           restoreCaret={props.restoreCaret}
+          guardFindings={props.guardFindings}
+          onAcceptFinding={props.onAcceptFinding}
           onTextChange={props.onTextChange}
           onInteraction={props.onBodyInteraction}
         />

@@ -45,7 +45,8 @@ function pipePieces(line: string): string[] {
   return line.split('|');
 }
 
-function isPipeTableLine(line: string): boolean {
+/** A line of a pipe table: a bar with at least three pieces around it. */
+export function isPipeTableLine(line: string): boolean {
   return line.includes('|') && pipePieces(line).length >= 3;
 }
 
@@ -62,7 +63,8 @@ function pipeCells(line: string): string[] {
 
 const stripBold = (text: string) => text.replace(/\*\*/g, '');
 
-function tableEntries(lines: readonly string[]): { html: string; plain: string } {
+/** A pipe table as one clipboard entry, in HTML and as plain rows. */
+export function tableEntries(lines: readonly string[]): { html: string; plain: string } {
   const rows = lines.filter((line) => !isSeparatorRow(line)).map(pipeCells);
   const htmlRows = rows.map((cells, r) => {
     const tag = r === 0 ? 'th' : 'td';

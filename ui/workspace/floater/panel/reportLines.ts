@@ -193,6 +193,15 @@ function flagAttributes(placed: LineFlags | undefined): { classes: string[]; att
   };
 }
 
+/** A line the meaning-change guard points at: its class and the ids of its findings. */
+function withGuard(flagged: { classes: string[]; attribute: string }, guardIds: string | undefined) {
+  if (!guardIds) return flagged;
+  return {
+    classes: [...flagged.classes, 'report-guard-line'],
+    attribute: `${flagged.attribute} data-guard-id="${escapeHtml(guardIds)}"`,
+  };
+}
+
 function block(classes: string[], attribute: string, inner: string): string {
   return `<div class="${classes.join(' ')}"${attribute}>${inner}</div>`;
 }
@@ -211,6 +220,7 @@ export function renderReportBlocks(
   added: readonly string[],
   removed: readonly string[],
   flags: readonly ValidationFlag[],
+  guardLines?: ReadonlyMap<number, string>,
 ): string[] {
   if (!text) return [];
   const lines = text.replace(/\r\n?/g, '\n').split('\n');
@@ -236,7 +246,7 @@ export function renderReportBlocks(
     }
     if (facts.garbled) continue;
     const trimmed = line.trim();
-    const flagged = flagAttributes(placed.get(i));
+    const flagged = withGuard(flagAttributes(placed.get(i)), guardLines?.get(i));
 
     if (facts.header) {
       const name = sectionName(line);

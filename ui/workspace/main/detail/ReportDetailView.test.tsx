@@ -13,6 +13,8 @@ import { configureSpeechEngine } from '../../../dictation/engine';
 import { FakeVendorSession } from '../../../dictation/engine/fakeSpeech';
 import { reportService, type StreamCallbacks } from '../../../services/report';
 import { templateService } from '../../../services/templates';
+import { DEFAULT_SAFE_COPY, readSafeCopy, safeCopyService, useSafeCopyStore } from '../../../services/safeCopy';
+import { useGuardDecisions } from '../../report/guard/guardState';
 import { validatorService } from '../../../services/validator';
 import type { ReportSlateEditor } from '../../report/slateTypes';
 import type { ArchiveRow } from '../archiveRow';
@@ -127,6 +129,10 @@ beforeEach(() => {
   vi.spyOn(reportService, 'createNewVersion').mockResolvedValue(version(3, 'x', { version_label: null }));
   vi.spyOn(validatorService, 'validateReport').mockResolvedValue([{ agent_name: 'clash_agent', results: [{ reason: 'r' }] }]);
   vi.spyOn(templateService, 'getTemplates').mockResolvedValue([]);
+  vi.spyOn(templateService, 'getTemplate').mockRejectedValue(new Error('not needed'));
+  useSafeCopyStore.setState({ settings: { ...DEFAULT_SAFE_COPY }, loaded: false, error: null });
+  useGuardDecisions.setState({ accepted: {}, copiedWith: {} });
+  vi.spyOn(safeCopyService, 'load').mockResolvedValue(readSafeCopy(undefined));
   vi.spyOn(templateService, 'getAllSystemTemplates').mockResolvedValue([
     { id: 3, name: 'CT Head Plain', study_fk: 1, study_name: 'Head', modality: 'CT', is_default: false, is_system_template: true, created_at: '' },
   ]);
@@ -331,3 +337,39 @@ describe('the report view', () => {
     expect(onClose).toHaveBeenCalled();
   });
 });
+
+describe('the report view against the dictation', () => {
+  it('marks the line that differs from the dictation, asks before copying and drops the mark once accepted', async () => {
+    latest = version(2, 'FINDINGS:\nIntracranial hemorrhage.\nVentricles normal.');
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render(
+      <NotificationProvider>
+        <DialogProvider>
+          <ReportDetailView
+            report={{ ...row, transcript: 'CT head. No intracranial hemorrhage. Ventricles normal.' }}
+            onClose={onClose}
+            onSaved={onSaved}
+            autoValidate={false}
+          />
+        </DialogProvider>
+      </NotificationProvider>,
+    );
+    await screen.findByText('Version 2');
+    const mark = await screen.findByRole('img', { name: 'Negation differs from dictation' });
+    expect(mark.closest('.report-guard-block')?.textContent).toContain('Intracranial hemorrhage.');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    expect(await screen.findByText('This report may differ from your dictation in 1 place')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Review' }));
+    await waitFor(() => expect(screen.queryByText(/may differ from your dictation/)).not.toBeInTheDocument());
+    expect(writeText).not.toHaveBeenCalled();
+
+    fireEvent.click(within(editable() as HTMLElement).getByRole('button', { name: 'As intended' }));
+    await waitFor(() => expect(screen.queryByRole('img', { name: 'Negation differs from dictation' })).not.toBeInTheDocument());
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    await waitFor(() => expect(writeText).toHaveBeenCalledTimes(1));
+    expect(writeText.mock.calls[0]).toEqual(['FINDINGS:\nIntracranial hemorrhage.\n\nVentricles normal.']);
+  });
+});
+

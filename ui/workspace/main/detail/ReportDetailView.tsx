@@ -16,8 +16,12 @@ import { installVendorSpeechEngine } from '../../../dictation/windowEngine';
 import { reportService } from '../../../services/report';
 import { loadTemplateChoices, type TemplateChoice } from '../../../services/templates';
 import { useValidationFeedbackStore, validatorService } from '../../../services/validator';
+import { activeProfileOf, useSafeCopyStore } from '../../../services/safeCopy';
 import { writeReportToClipboard } from '../../floater/clipboardWrite';
-import { buildClipboardReport } from '../../floater/panel/clipboard';
+import { eventTracker } from '../../../core/events/eventTracker';
+import { useGuardMarks } from '../../report/guard/useGuardMarks';
+import { GuardStrip } from '../../report/guard/GuardFindingList';
+import { pasteContent } from '../../report/paste/pasteFormat';
 import { renderDiffHtml } from '../../report/diffHtml';
 import { countWords, createReportEditor, ReportEditor } from '../../report/ReportEditor';
 import type { ReportDocument } from '../../report/reportDocument';
@@ -93,7 +97,8 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
         validator: validatorService,
         notify,
         confirm: (options) => dialog.showConfirm(options),
-        copy: async (text) => (await writeReportToClipboard(buildClipboardReport(withBareHeaders(text)))) !== 'failed',
+        copy: async (text) =>
+          (await writeReportToClipboard(pasteContent(withBareHeaders(text), activeProfileOf(useSafeCopyStore.getState().settings)))) !== 'failed',
         userId: () => userId,
         onSaved,
         resetDismissed: () => useValidationFeedbackStore.getState().reset(),
@@ -131,10 +136,23 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
   // The editor is drawn again only when its document or mode changes, not when the header or the
   // footer do: a key press is the editor's own work.
   const onEdit = useCallback((doc: ReportDocument) => controller.edit(doc), [controller]);
+  // The meaning-change guard: the stored dictation and the instructions given here, against the text.
+  const guard = useGuardMarks({
+    dictation: [report.transcript ?? '', ...state.history].join('\n'),
+    report: withBareHeaders(state.text),
+    templateId: state.templateId,
+    reportId: report.report_id,
+    active: state.status === 'ready' && !viewing && !state.regenerating && state.difference === null,
+  });
   const editorPane = useMemo(
-    () => <ReportEditor editor={editor} value={state.document} onChange={onEdit} readOnly={viewing} />,
-    [editor, state.document, onEdit, viewing],
+    () => <ReportEditor editor={editor} value={state.document} onChange={onEdit} readOnly={viewing} decorateBlock={guard.decorateBlock} />,
+    [editor, state.document, onEdit, viewing, guard.decorateBlock],
   );
+  const copy = async () => {
+    const settings = await useSafeCopyStore.getState().forCopy();
+    if (!(await guard.allowsCopy(settings.meaningGuard, (options) => dialog.showConfirm(options), eventTracker))) return;
+    await controller.copy();
+  };
 
   // Leaving with unsaved changes asks first, wherever the leaving starts. The mark may trail the
   // last keys for a moment; the question is asked only when something is really unsaved.
@@ -295,7 +313,7 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
             </Button>
           )}
           <span className="h-6 w-px bg-line" aria-hidden />
-          <Button variant="secondary" size="sm" onClick={() => void controller.copy()}>
+          <Button variant="secondary" size="sm" onClick={() => void copy()}>
             {state.copied ? <Check size={14} aria-hidden /> : <Clipboard size={14} aria-hidden />}
             {state.copied ? 'Copied!' : 'Copy'}
           </Button>
@@ -344,6 +362,7 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
       )}
 
       <main className="relative flex-1 overflow-y-auto px-6 py-4">
+        {body === null && <GuardStrip findings={guard.unplaced} onAccept={guard.accept} />}
         {body}
         <div className={cn(body !== null && 'hidden')}>
           {editorPane}

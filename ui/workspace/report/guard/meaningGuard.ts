@@ -1,0 +1,370 @@
+/**
+ * The meaning-change guard: compares what the radiologist dictated with the report text and
+ * names the places where the report may say something else — a finding negated or affirmed the
+ * other way, another side, another measurement, a number nobody dictated, or a dictated finding
+ * that is missing. It only points; the radiologist decides.
+ */
+import {
+  allNumbersIn,
+  bareNumbersIn,
+  clausesOf,
+  digitsForWords,
+  findingsInWords,
+  hasNumberWord,
+  keysOfWords,
+  measurementKey,
+  measurementsIn,
+  sentencesOf,
+  sidesOf,
+  sidesOfWords,
+  wordsOf,
+  type FindingMention,
+  type Measurement,
+  type Side,
+} from './guardText';
+
+export type GuardKind = 'negation' | 'laterality' | 'number' | 'dropped';
+
+export interface GuardFinding {
+  /** Stable while the phrases stay the same, so an accepted finding stays accepted after edits. */
+  id: string;
+  kind: GuardKind;
+  /** What was dictated; null for a number in the report that nobody dictated. */
+  dictated: string | null;
+  /** What the report says; null when the report has nothing for it. */
+  report: string | null;
+  /** The report line (0-based, in the text given) the finding is drawn on; null when none fits. */
+  line: number | null;
+}
+
+export interface GuardInput {
+  /** All final dictation that went into the report: the first dictation, answers and instructions. */
+  dictation: string;
+  /** The report text, lines separated by line breaks. */
+  report: string;
+  /** The template's fixed text: report lines found there are not the dictation's to check. */
+  templateText?: string;
+}
+
+/** A clause of the report or the dictation, with what the comparisons need, worked out once. */
+interface Clause {
+  text: string;
+  line: number;
+  sentence: number;
+  keys: string[];
+  /** The sides named, as a mask of SIDE_BITS. */
+  sides: number;
+  findings: FindingMention[];
+  measurements: Measurement[];
+}
+
+/** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
+const MATCH_AT_LEAST = 0.5;
+/** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
+const COVERED_AT_LEAST = 0.5;
+
+function clauseOf(text: string, line: number, sentence: number): Clause {
+  let words = wordsOf(text);
+  let digits = text;
+  if (hasNumberWord(words)) {
+    digits = digitsForWords(text);
+    words = wordsOf(digits);
+  }
+  return {
+    text,
+    line,
+    sentence,
+    keys: keysOfWords(words),
+    sides: sideMask(sidesOfWords(words)),
+    findings: findingsInWords(words),
+    measurements: measurementsIn(digits),
+  };
+}
+
+/** Report lines as the guard reads them: bold markers, bullets and list numbers do not count. */
+function plainLine(line: string): string {
+  return line.replace(/\*\*/g, '').replace(/^\s*(?:[•‣◦·*+-]|#{1,6}|\d{1,2}[.)])\s+/, '');
+}
+
+const normalised = (line: string) => plainLine(line).trim().toLowerCase().replace(/\s+/g, ' ');
+
+function templateLines(templateText: string | undefined): Set<string> {
+  const lines = new Set<string>();
+  for (const line of (templateText ?? '').split('\n')) {
+    const key = normalised(line);
+    if (key !== '') lines.add(key);
+  }
+  return lines;
+}
+
+/** A key list as a set, for the repeated look-ups. */
+const setOf = (keys: readonly string[]) => new Set(keys);
+
+const SIDE_BITS: Record<Side, number> = { left: 1, right: 2, bilateral: 4 };
+
+function sideMask(sides: Set<Side>): number {
+  let mask = 0;
+  for (const side of sides) mask |= SIDE_BITS[side];
+  return mask;
+}
+
+const sameSides = (a: number, b: number) => a === b;
+
+/** An index of report clauses by key: the best match for a dictated clause without comparing all pairs. */
+class ClauseIndex {
+  private readonly byKey = new Map<string, number[]>();
+  /** Shared keys per report clause during one look-up, and the clauses touched (reset after). */
+  private readonly counts: Uint16Array;
+  private readonly touched: Int32Array;
+
+  constructor(readonly clauses: readonly Clause[]) {
+    this.counts = new Uint16Array(clauses.length);
+    this.touched = new Int32Array(clauses.length);
+    clauses.forEach((clause, i) => {
+      for (const key of clause.keys) {
+        const list = this.byKey.get(key);
+        if (list) list.push(i);
+        else this.byKey.set(key, [i]);
+      }
+    });
+  }
+
+  has(key: string): boolean {
+    return this.byKey.has(key);
+  }
+
+  /**
+   * The report clause sharing the largest part of the dictated clause's keys; on a tie the one
+   * with the same sides, then the one with fewer other keys. Null below the least share.
+   */
+  best(dictated: Clause, least = MATCH_AT_LEAST): { clause: Clause; share: number } | null {
+    if (dictated.keys.length === 0) return null;
+    const { counts, touched } = this;
+    let touchedCount = 0;
+    for (const key of dictated.keys) {
+      const list = this.byKey.get(key);
+      if (!list) continue;
+      for (const i of list) {
+        if (counts[i] === 0) touched[touchedCount++] = i;
+        counts[i] += 1;
+      }
+    }
+    let bestIndex = -1;
+    let bestCount = 0;
+    for (let t = 0; t < touchedCount; t += 1) {
+      const i = touched[t];
+      const count = counts[i];
+      counts[i] = 0;
+      if (bestIndex < 0 || count > bestCount) {
+        bestIndex = i;
+        bestCount = count;
+        continue;
+      }
+      if (count < bestCount) continue;
+      const candidate = this.clauses[i];
+      const current = this.clauses[bestIndex];
+      const candidateSides = sameSides(candidate.sides, dictated.sides);
+      const currentSides = sameSides(current.sides, dictated.sides);
+      if (candidateSides !== currentSides) {
+        if (candidateSides) bestIndex = i;
+        continue;
+      }
+      if (candidate.keys.length < current.keys.length) bestIndex = i;
+    }
+    if (bestIndex < 0) return null;
+    const share = bestCount / dictated.keys.length;
+    return share >= least ? { clause: this.clauses[bestIndex], share } : null;
+  }
+}
+
+function sideWords(mask: number): string {
+  const names = (Object.keys(SIDE_BITS) as Side[]).filter((side) => (mask & SIDE_BITS[side]) !== 0).sort();
+  return names.length === 0 ? 'no side' : names.join(' and ');
+}
+
+/** A short, stable id from the finding's content. */
+function idOf(kind: GuardKind, dictated: string | null, report: string | null): string {
+  const text = `${kind}|${dictated ?? ''}|${report ?? ''}`.toLowerCase();
+  let hash = 2166136261;
+  for (let i = 0; i < text.length; i += 1) {
+    hash ^= text.charCodeAt(i);
+    hash = Math.imul(hash, 16777619);
+  }
+  return `${kind}-${(hash >>> 0).toString(36)}`;
+}
+
+/** The findings of the guard for one dictation and one report; empty when they agree. */
+export function findMeaningChanges({ dictation, report, templateText }: GuardInput): GuardFinding[] {
+  const fixed = templateLines(templateText);
+  const reportLines = report.replace(/\r\n?/g, '\n').split('\n');
+
+  const reportClauses: Clause[] = [];
+  const fixedLines = new Set<number>();
+  reportLines.forEach((raw, line) => {
+    const text = plainLine(raw);
+    if (text.trim() === '') return;
+    if (fixed.size > 0 && fixed.has(normalised(raw))) {
+      fixedLines.add(line);
+      return;
+    }
+    sentencesOf(text).forEach((sentence, s) => {
+      for (const clause of clausesOf(sentence)) reportClauses.push(clauseOf(clause, line, s));
+    });
+  });
+  const index = new ClauseIndex(reportClauses);
+  const byTerm = new Map<string, Clause[]>();
+  const positiveInReport = new Set<string>();
+  for (const clause of reportClauses) {
+    for (const f of clause.findings) {
+      const list = byTerm.get(f.term);
+      if (list) {
+        if (list[list.length - 1] !== clause) list.push(clause);
+      } else byTerm.set(f.term, [clause]);
+      if (!f.negated) positiveInReport.add(f.term);
+    }
+  }
+
+  const dictatedSentences = sentencesOf(dictation);
+  const dictatedClauses: Clause[][] = dictatedSentences.map((sentence, s) => clausesOf(sentence).map((clause) => clauseOf(clause, -1, s)));
+
+  const findings: GuardFinding[] = [];
+  const seen = new Set<string>();
+  const add = (kind: GuardKind, dictated: string | null, reportPhrase: string | null, line: number | null) => {
+    const id = idOf(kind, dictated, reportPhrase);
+    if (seen.has(id)) return;
+    seen.add(id);
+    findings.push({ id, kind, dictated, report: reportPhrase, line });
+  };
+
+  // Measurements anywhere in the report, by identity, and the numbers dictated in any form.
+  const reportMeasurementKeys = new Set(reportClauses.flatMap((c) => c.measurements.map(measurementKey)));
+  const dictatedMeasurementKeys = new Set<string>();
+  const dictatedNumbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
+  for (const clauses of dictatedClauses) {
+    for (const clause of clauses) {
+      for (const m of clause.measurements) {
+        dictatedMeasurementKeys.add(measurementKey(m));
+        // A length may be written in the other unit in the report: its value there counts as dictated.
+        if (m.dimension === 'length') for (const v of m.values) dictatedNumbers.add(Math.round((v / 10) * 1e6) / 1e6);
+        for (const v of m.values) dictatedNumbers.add(v);
+      }
+    }
+  }
+  /** Report measurements already named as the other side of a dictated one. */
+  const explained = new Set<string>();
+
+  dictatedClauses.forEach((clauses, s) => {
+    const sentence = dictatedSentences[s];
+    const significant = clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated));
+
+    // Dropped: a sentence that says something and whose words the report barely has.
+    const keys = [...new Set(clauses.flatMap((c) => c.keys))];
+    const covered = keys.filter((key) => index.has(key)).length;
+    const matches = clauses.map((c) => index.best(c));
+    const anyMatch = matches.some((m) => m !== null);
+    const allMeasurementsThere = clauses.every((c) => c.measurements.every((m) => reportMeasurementKeys.has(measurementKey(m))));
+    const positiveTerms = clauses.flatMap((c) => c.findings.filter((f) => !f.negated));
+    const termsThere = positiveTerms.every((f) => positiveInReport.has(f.term));
+    if (significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
+      const near = index.best(clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)), 0.01);
+      add('dropped', sentence, null, near ? near.clause.line : null);
+      return;
+    }
+
+    clauses.forEach((clause, c) => {
+      const match = matches[c];
+
+      // Negation: the same finding, stated the other way in the clause it became.
+      for (const mention of clause.findings) {
+        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, byTerm.get(mention.term) ?? []);
+        if (counterpart && counterpart.mention.negated !== mention.negated) {
+          add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
+        }
+      }
+
+      // Laterality: the clause it became names another side, or none.
+      if (clause.sides !== 0 && match && !sameSides(clause.sides, match.clause.sides)) {
+        const lineSides = sideMask(sidesOf(reportLines[match.clause.line]));
+        if (match.clause.sides !== 0 || lineSides === 0 || !sameSides(clause.sides, lineSides)) {
+          add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
+        }
+      }
+
+      // Measurements: each dictated one appears in the report with the same value.
+      for (const m of clause.measurements) {
+        if (reportMeasurementKeys.has(measurementKey(m))) continue;
+        const target = match?.clause ?? index.best(clause, 0.01)?.clause ?? null;
+        const other = target?.measurements.find((r) => r.dimension === m.dimension && !dictatedMeasurementKeys.has(measurementKey(r)));
+        if (other && target) explained.add(`${target.line}|${measurementKey(other)}`);
+        add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
+      }
+    });
+  });
+
+  // The other way round: a finding the report affirms that the dictation only ever negated. With
+  // a statement repeated (both sides, several levels) the forward look-up may meet an agreeing copy.
+  const dictatedFlat = dictatedClauses.flat();
+  const dictatedByTerm = new Map<string, Clause[]>();
+  for (const clause of dictatedFlat) {
+    for (const f of clause.findings) {
+      const list = dictatedByTerm.get(f.term);
+      if (list) {
+        if (list[list.length - 1] !== clause) list.push(clause);
+      } else dictatedByTerm.set(f.term, [clause]);
+    }
+  }
+  for (const clause of reportClauses) {
+    for (const mention of clause.findings) {
+      if (mention.negated) continue;
+      const naming = dictatedByTerm.get(mention.term);
+      if (!naming) continue;
+      const counterpart = counterpartOf(mention, clause, null, naming);
+      if (counterpart && counterpart.mention.negated) add('negation', counterpart.clause.text, clause.text, clause.line);
+    }
+  }
+
+  // Numbers in the report that nobody dictated (the template's fixed text aside).
+  for (const clause of reportClauses) {
+    for (const m of clause.measurements) {
+      const key = measurementKey(m);
+      if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) continue;
+      add('number', null, m.text, clause.line);
+    }
+    if (!/\d/.test(clause.text)) continue;
+    for (const n of bareNumbersIn(clause.text, measurementsIn(clause.text))) {
+      if (dictatedNumbers.has(n.value)) continue;
+      add('number', null, n.text, clause.line);
+    }
+  }
+
+  return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
+}
+
+/**
+ * The report's mention of the same finding that a dictated mention became: in the matched
+ * clause when it names the finding, else in the report clause naming it that shares the most
+ * keys (and the same sides); `naming` holds the report clauses that name it. Null when the report does not name the finding.
+ */
+function counterpartOf(
+  mention: FindingMention,
+  clause: Clause,
+  matched: Clause | null,
+  naming: readonly Clause[],
+): { clause: Clause; mention: FindingMention } | null {
+  const inMatched = matched?.findings.find((f) => f.term === mention.term);
+  if (matched && inMatched) return { clause: matched, mention: inMatched };
+  const keys = setOf(clause.keys);
+  let best: { clause: Clause; mention: FindingMention; score: number } | null = null;
+  for (const candidate of naming) {
+    const same = candidate.findings.find((f) => f.term === mention.term);
+    if (!same) continue;
+    let shared = 0;
+    for (const key of candidate.keys) if (keys.has(key)) shared += 1;
+    let score = shared * 2;
+    if (sameSides(candidate.sides, clause.sides)) score += 1;
+    // With two statements of the finding equally close, the one that agrees wins: no finding.
+    if (same.negated === mention.negated) score += 0.5;
+    if (!best || score > best.score) best = { clause: candidate, mention: same, score };
+  }
+  return best ? { clause: best.clause, mention: best.mention } : null;
+}
