@@ -1,10 +1,13 @@
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
 import { useNotification } from '../../core/app/NotificationProvider';
 import { useAppStore } from '../../core/app/useAppStore';
 import { isDesktopShell, listen } from '../../core/host';
 import { DashboardPage } from '../dashboard/DashboardPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { SettingsPage } from '../settings/SettingsPage';
+import { MeaningGuardCard, PasteFormatCard } from '../report/safeCopyCards';
+import { readDraft } from '../floater/floaterDraft';
+import { useAuthStore } from '../../core/auth/useAuthStore';
 import { ReportsPage } from './archive/ReportsPage';
 import { openFloaterWindow } from './floaterWindow';
 
@@ -26,9 +29,21 @@ function isOpenReportPayload(value: unknown): value is OpenReportPayload {
 
 function Section({ section }: { section: string }) {
   if (section === 'reports') return <ReportsPage />;
-  if (section === 'settings') return <SettingsPage />;
+  if (section === 'settings') return <MainSettings />;
   if (LIBRARY_SECTIONS.includes(section)) return <LibraryPage section={section} />;
   return <DashboardPage />;
+}
+
+/** The settings section, with the copy cards; the paste preview shows the panel's current report when there is one. */
+function MainSettings() {
+  const userId = useAuthStore((s) => s.user?.id);
+  const [panelReport] = useState(() => (userId ? readDraft(userId)?.reportText || undefined : undefined));
+  return (
+    <SettingsPage>
+      <PasteFormatCard reportText={panelReport} />
+      <MeaningGuardCard />
+    </SettingsPage>
+  );
 }
 
 /** The route "/" page: one section at a time, picked by the app store; it opens the floating panel. */
