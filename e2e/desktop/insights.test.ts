@@ -8,7 +8,7 @@ import { createAccount, type EmulatorAccount } from '../support/accounts.ts';
 import type { Devstack } from '../support/devstack.ts';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
-import { at, byText, clickButton, heading, literal, pageText, shown, signIn, userMenuShows } from '../support/page.ts';
+import { at, byText, clickButton, heading, leaveJourneyForSignIn, literal, pageText, shown, signIn, userMenuShows } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 
 const devstack = useDevstack();
@@ -74,12 +74,8 @@ function qcReview(changeType: string, passed: boolean, issues: string[]) {
 
 /** Signs the freshly launched program in with an account made outside it, past the set-up, to "/". */
 async function signInToMain(app: DesktopApp, account: EmulatorAccount, name: string): Promise<void> {
-  await heading(app, 'Welcome to Quorix Flow');
-  await clickButton(app, 'Sign in or create an account');
-  await at(app, '/auth');
+  await leaveJourneyForSignIn(app);
   await signIn(app, account.email, account.password);
-  await at(app, '/onboarding');
-  await clickButton(app, 'Skip setup');
   await at(app, '/');
   await userMenuShows(app, name);
 }
