@@ -43,12 +43,22 @@ async function signIn(page: Page, email: string, password: string) {
   await page.getByRole('button', { name: 'Sign In' }).click();
 }
 
-/** Signs in from the landing page and passes the first-run set-up. */
+/**
+ * Makes the browser look like one that was set up before the first-run journey existed (asked for
+ * the microphone, no journey under way), so that signing in leads straight to the main page.
+ */
+async function passJourney(page: Page) {
+  await page.evaluate(() => {
+    localStorage.setItem('microphone_permission_requested', 'true');
+    localStorage.removeItem('qf_journey_v1');
+  });
+}
+
+/** Signs in from the sign-in page, past the first-run journey. */
 async function signInAndSkipSetup(page: Page, email: string, password: string) {
   await page.goto(appUrl('/auth'));
+  await passJourney(page);
   await signIn(page, email, password);
-  await page.waitForURL('**/onboarding');
-  await page.getByRole('button', { name: 'Skip setup' }).click();
 }
 
 describe('browser flows', () => {
@@ -56,8 +66,8 @@ describe('browser flows', () => {
     const { context, page } = await freshPage(browser);
     await page.goto(appUrl('/'));
     await page.waitForURL('**/onboarding');
-    await page.getByRole('heading', { name: 'Welcome to Quorix Flow' }).waitFor();
-    await page.getByRole('button', { name: 'Sign in or create an account' }).click();
+    await page.getByText('What can we call you?').waitFor();
+    await page.getByRole('button', { name: 'Log in' }).click();
     await page.getByRole('heading', { name: 'Welcome Back' }).waitFor();
     for (const theme of ['dark', 'light'] as const) {
       await setTheme(page, theme);
@@ -72,6 +82,7 @@ describe('browser flows', () => {
     const { context, page } = await freshPage(browser);
     const email = newEmail();
     await page.goto(appUrl('/auth'));
+    await passJourney(page);
     await page.getByRole('button', { name: 'Sign up' }).click();
     await page.getByRole('heading', { name: 'Create Account' }).waitFor();
 
@@ -89,8 +100,6 @@ describe('browser flows', () => {
     await page.getByRole('option', { name: 'India' }).click();
     await page.getByRole('button', { name: 'Create Account' }).click();
 
-    await page.waitForURL('**/onboarding');
-    await page.getByRole('button', { name: 'Skip setup' }).click();
     await page.waitForURL(appUrl('/'));
     // The name typed at sign-up reached the profile (the backend's own default is the e-mail's local part).
     const menu = page.getByRole('button', { name: 'User menu' });
@@ -143,7 +152,7 @@ describe('browser flows', () => {
     await rad.page.waitForURL(appUrl('/'));
     await rad.page.goto(appUrl('/insights'));
     await rad.page.waitForURL(appUrl('/'));
-    await rad.page.getByRole('heading', { name: 'Dashboard', level: 2 }).waitFor();
+    await rad.page.getByRole('heading', { name: 'System Overview', level: 2 }).waitFor();
     await rad.context.close();
   });
 
@@ -164,7 +173,7 @@ describe('browser flows', () => {
     const account = await createAccount();
     const { context, page } = await freshPage(browser);
     await signInAndSkipSetup(page, account.email, account.password);
-    await page.getByRole('heading', { name: 'Dashboard', level: 2 }).waitFor();
+    await page.getByRole('heading', { name: 'System Overview', level: 2 }).waitFor();
 
     await stopBackend();
     try {
@@ -184,7 +193,7 @@ describe('browser flows', () => {
     }
     // The periodic check notices the backend again without any action.
     await page.getByRole('heading', { name: /We're Experiencing High Traffic/ }).waitFor({ state: 'detached', timeout: 15_000 });
-    await page.getByRole('heading', { name: 'Dashboard', level: 2 }).waitFor();
+    await page.getByRole('heading', { name: 'System Overview', level: 2 }).waitFor();
     await context.close();
   });
 });
