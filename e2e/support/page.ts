@@ -116,7 +116,8 @@ export async function writeReportInPanel(app: DesktopApp, dictation: string): Pr
   await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
   await (await shown(app, "//*[contains(@class, 'collapsed-pill')]", 'the panel pill')).click();
   const bubble = await shown(app, "//*[contains(@class, 'qf-bubble-text')]", 'the dictation text');
-  await bubble.click();
+  // While the panel grows the text is in the page but cannot take a click yet.
+  await waitFor('the dictation text to take a click', () => bubble.click().then(() => true, () => false));
   await bubble.sendKeys(dictation);
   const lastWords = dictation.trim().split(/\s+/).slice(-3).join(' ');
   await waitFor('the typed dictation', async () => (await bubble.getText()).includes(lastWords));
