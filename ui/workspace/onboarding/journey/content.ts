@@ -1,5 +1,6 @@
 /** The journey's fixed content: acts, ranges, pace comments, specialties, style options. */
 import type { ScreenId } from './journeyRecord';
+import { STYLE_GROUPS, type StyleKey } from '../../settings/settingsOptions';
 
 export interface Act {
   numeral: string;
@@ -81,34 +82,31 @@ export interface StyleGroup<K extends string, V extends string> {
   options: StyleOption<V>[];
 }
 
-export const IMPRESSION_GROUP: StyleGroup<'impression', 'concise' | 'standard' | 'descriptive'> = {
-  key: 'impression',
-  title: 'Impression style',
-  subtitle: 'How the summary reads',
-  options: [
-    { value: 'concise', label: 'Concise', description: 'One tight sentence.' },
-    { value: 'standard', label: 'Standard', description: 'Balanced clinical summary.' },
-    { value: 'descriptive', label: 'Descriptive', description: 'Full, detailed synthesis.' },
-  ],
-};
+/**
+ * A writing-style group as the settings page offers it, with the journey's own wording where it
+ * differs.
+ */
+function settingsGroup<K extends StyleKey, V extends string>(key: K, wording: Partial<Record<V, string>> = {}): StyleGroup<K, V> {
+  const group = STYLE_GROUPS.find((candidate) => candidate.key === key);
+  if (!group) throw new Error(`No writing-style group "${key}"`);
+  return {
+    key,
+    title: group.title,
+    subtitle: group.subtitle,
+    options: group.options.map((option) => ({
+      value: option.value as V,
+      label: option.label,
+      description: wording[option.value as V] ?? option.description,
+    })),
+  };
+}
 
-export const NORMALS_GROUP: StyleGroup<'normals', 'brief' | 'standard' | 'exhaustive'> = {
-  key: 'normals',
-  title: 'Normal statements',
-  subtitle: 'How negatives read',
-  options: [
-    { value: 'brief', label: 'Brief', description: '“Otherwise unremarkable.”' },
-    { value: 'standard', label: 'Standard', description: 'A short negative statement.' },
-    { value: 'exhaustive', label: 'Exhaustive', description: 'Every negative spelled out.' },
-  ],
-};
+export const IMPRESSION_GROUP = settingsGroup<'impression', 'concise' | 'standard' | 'descriptive'>('impression');
 
-export const ADVICE_GROUP: StyleGroup<'advice', 'include' | 'omit'> = {
-  key: 'advice',
-  title: 'Recommendations',
-  subtitle: 'Follow-up guidance',
-  options: [
-    { value: 'include', label: 'Include', description: 'Add an Advice section after the impression.' },
-    { value: 'omit', label: 'Omit', description: 'No follow-up line.' },
-  ],
-};
+export const NORMALS_GROUP = settingsGroup<'normals', 'brief' | 'standard' | 'exhaustive'>('normals', {
+  brief: '“Otherwise unremarkable.”',
+});
+
+export const ADVICE_GROUP = settingsGroup<'advice', 'include' | 'omit'>('advice', {
+  include: 'Add an Advice section after the impression.',
+});
