@@ -77,8 +77,17 @@ TEST(PanelClickTest, AClickIntoThePanelTakesTheKeyboardTheWindowManagerWouldNotG
   gtk_window_move(GTK_WINDOW(probe), 1650, 50);
   gtk_widget_show_all(probe);
   ::Window probe_id = GDK_WINDOW_XID(gtk_widget_get_window(probe));
-  // The window manager focuses a new window once it has put it on the screen; only then does
-  // activating the main window stay in effect.
+  // The window manager may focus the new window once it has put it on the screen (or decline to,
+  // to keep the keyboard with a window used more recently): activate it, so that the main window's
+  // activation below is the last word either way.
+  ASSERT_TRUE(pump_until(
+      [&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(xdisplay(), probe_id, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      5s));
+  ASSERT_TRUE(run_tool("xdotool windowactivate --sync " + hex_id(probe_id)));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), probe_id); }, 5s));
   ASSERT_TRUE(run_tool("xdotool windowactivate --sync " + hex_id(main_id)));
   ASSERT_TRUE(pump_until([&] { return inside(input_focus(), main_id); }, 5s));
