@@ -47,9 +47,11 @@ export interface GuardInput {
   templateText?: string;
 }
 
-/** What the comparisons need of a clause, worked out from its text alone. */
-interface ClauseReading {
+/** A clause of the report or the dictation, with what the comparisons need, worked out once. */
+interface Clause {
   text: string;
+  /** Its report line (0-based); -1 for the dictation. */
+  line: number;
   sentence: number;
   keys: string[];
   /** The sides named, as a mask of SIDE_BITS. */
@@ -58,41 +60,43 @@ interface ClauseReading {
   measurements: Measurement[];
   /** The identities of its measurements, in order. */
   measurementKeys: string[];
+  /** Whether it spells out a number: its measurements were read from the text with digits put in. */
+  spelled: boolean;
 }
 
-/** A clause of the report or the dictation, placed on its line (-1 for the dictation). */
-interface Clause extends ClauseReading {
-  line: number;
-}
 
 /** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
 const MATCH_AT_LEAST = 0.5;
 /** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
 const COVERED_AT_LEAST = 0.5;
 
-function readClause(text: string, sentence: number): ClauseReading {
+function readClause(text: string, sentence: number): Clause {
   let words = wordsOf(text);
   let digits = text;
-  if (hasNumberWord(words)) {
+  const spelled = hasNumberWord(words);
+  if (spelled) {
     digits = digitsForWords(text);
     words = wordsOf(digits);
   }
   const measurements = measurementsIn(digits);
   return {
     text,
+    line: -1,
     sentence,
     keys: keysOfWords(words),
     sides: sideMask(sidesOfWords(words)),
     findings: findingsInWords(words),
     measurements,
     measurementKeys: measurements.map(measurementKey),
+    spelled,
   };
 }
 
-const placed = (reading: ClauseReading, line: number): Clause => ({ ...reading, line });
+/** A copy of a clause on another line. */
+const placed = (clause: Clause, line: number): Clause => ({ ...clause, line });
 
 /** The clauses of a text, sentence by sentence. */
-function readText(text: string): ClauseReading[][] {
+function readText(text: string): Clause[][] {
   return sentencesOf(text).map((sentence, s) => clausesOf(sentence).map((clause) => readClause(clause, s)));
 }
 
@@ -111,25 +115,27 @@ const EMPTY_LINE: LineReading = { clauses: [], bare: [], run: 0 };
 let runs = 0;
 
 /**
- * Report lines already read, by their text. The report changes a line at a time while the guard
- * runs on every change, so all other lines are read from here; the reading depends on the text
- * alone, so the results are the same as reading afresh.
+ * Report lines already read, by their text: those of the run before and those of this run. The
+ * report changes a line at a time while the guard runs on every change, so all other lines are
+ * read from here; the reading depends on the text alone, so the results are the same as reading
+ * afresh. Lines the last run did not have are let go, so the memory holds about one report.
  */
-const lineReadings = new Map<string, LineReading>();
-const LINE_MEMORY = 5_000;
+let linesBefore = new Map<string, LineReading>();
+let linesNow = new Map<string, LineReading>();
 
 function readLine(raw: string): LineReading {
-  const known = lineReadings.get(raw);
-  if (known) return known;
-  const text = plainLine(raw);
-  let reading = EMPTY_LINE;
-  if (text.trim() !== '') {
-    const clauses = readText(text).flat().map((clause) => placed(clause, -1));
-    const bare = clauses.map((clause) => (/\d/.test(clause.text) ? bareNumbersIn(clause.text, measurementsIn(clause.text)) : null));
-    reading = { clauses, bare, run: 0 };
+  let reading = linesNow.get(raw) ?? linesBefore.get(raw);
+  if (!reading) {
+    const text = plainLine(raw);
+    reading = EMPTY_LINE;
+    if (text.trim() !== '') {
+      const clauses = readText(text).flat();
+      // Bare numbers are those outside the measurements as written.
+      const bare = clauses.map((c) => (/\d/.test(c.text) ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
+      reading = { clauses, bare, run: 0 };
+    }
   }
-  if (lineReadings.size >= LINE_MEMORY) lineReadings.clear();
-  lineReadings.set(raw, reading);
+  linesNow.set(raw, reading);
   return reading;
 }
 
@@ -162,8 +168,7 @@ function readDictation(dictation: string): DictationReading {
   const sentenceTexts = sentencesOf(dictation);
   const measurementKeys = new Set<string>();
   const numbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
-  const sentences = readText(dictation).map((readings, s): DictatedSentence => {
-    const clauses = readings.map((reading) => placed(reading, -1));
+  const sentences = readText(dictation).map((clauses, s): DictatedSentence => {
     for (const clause of clauses) {
       clause.measurementKeys.forEach((key) => measurementKeys.add(key));
       for (const m of clause.measurements) {
@@ -323,6 +328,8 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
 
   runs += 1;
   const run = runs;
+  linesBefore = linesNow;
+  linesNow = new Map();
   const reportClauses: Clause[] = [];
   const reportBare: (BareNumber[] | null)[] = [];
   for (let line = 0; line < reportLines.length; line += 1) {
