@@ -64,7 +64,6 @@ interface Clause {
   spelled: boolean;
 }
 
-
 /** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
 const MATCH_AT_LEAST = 0.5;
 /** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
@@ -158,7 +157,6 @@ interface DictatedSentence {
 /** The dictation as the guard reads it; it changes far less often than the report. */
 interface DictationReading {
   sentences: DictatedSentence[];
-  flat: Clause[];
   measurementKeys: Set<string>;
   numbers: Set<number>;
   byTerm: Map<string, Clause[]>;
@@ -187,8 +185,7 @@ function readDictation(dictation: string): DictationReading {
       widest: clauses.length === 0 ? null : clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)),
     };
   });
-  const flat = sentences.flatMap((sentence) => sentence.clauses);
-  return { sentences, flat, measurementKeys, numbers, byTerm: clausesByTerm(flat) };
+  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(sentences.flatMap((sentence) => sentence.clauses)) };
 }
 
 let lastDictation: { text: string; reading: DictationReading } | null = null;
