@@ -48,14 +48,19 @@ try {
     return { ms: median(runs), worst: Math.max(...runs) };
   };
   const guard = await rounds('guard');
+  const edit = await rounds('edit');
+  const first = await rounds('first');
   const reference = await rounds('reference');
   const f = (x, d = 2) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
   console.log(`meaning-change guard, Chromium ${browser.version()}: report ${setup.reportWords} words, dictation ${setup.dictationWords} words, ` +
     `${setup.planted} changes planted, ${setup.found} found; findings on the faithful report: ${setup.faithfulFindings}`);
-  console.log(`  guard:                     median ${f(guard.ms)} ms (worst ${f(guard.worst)} ms over ${ROUNDS})`);
+  console.log(`  guard, same report again:  median ${f(guard.ms)} ms (worst ${f(guard.worst)} ms over ${ROUNDS})`);
+  console.log(`  guard, one line edited:    median ${f(edit.ms)} ms (worst ${f(edit.worst)} ms over ${ROUNDS})`);
+  console.log(`  guard, nothing read before: median ${f(first.ms)} ms (worst ${f(first.worst)} ms over ${ROUNDS})`);
   console.log(`  reference (copy's format): median ${f(reference.ms)} ms (worst ${f(reference.worst)} ms over ${ROUNDS})`);
-  console.log(`  ratio (guard / reference): ${f(guard.ms / reference.ms, 1)}×`);
-  console.log(`  goal: ≤ ${GOAL_MS} ms ${guard.ms <= GOAL_MS ? 'met' : 'MISSED'}`);
+  console.log(`  ratio (one line edited / reference): ${f(edit.ms / reference.ms, 1)}×`);
+  // The guard runs on every change of the report: the goal is for a run after a one-line edit.
+  console.log(`  goal (one line edited): ≤ ${GOAL_MS} ms ${edit.ms <= GOAL_MS ? 'met' : 'MISSED'}`);
   if (setup.found !== setup.planted || setup.faithfulFindings !== 0) process.exitCode = 1;
 } finally {
   await browser.close();

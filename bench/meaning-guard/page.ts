@@ -22,10 +22,17 @@ function finding(i: number): { dictated: string; report: string; words: number }
   }
 }
 
+/**
+ * guard: the same report again; edit: the report with one line changed since the run before (as
+ * while typing); first: a dictation and report the guard has not read before (every line and the
+ * dictation carry trailing white space unique to the run, which reads the same).
+ */
+type RunKind = 'guard' | 'edit' | 'first' | 'reference';
+
 declare global {
   interface Window {
     guardSetup(words: number, places: number): { reportWords: number; dictationWords: number; planted: number; found: number; faithfulFindings: number };
-    guardRun(kind: 'guard' | 'reference'): number;
+    guardRun(kind: RunKind): number;
   }
 }
 
@@ -66,11 +73,32 @@ window.guardSetup = (words, places) => {
   return { reportWords: countWords(report), dictationWords: countWords(dictation), planted: changedLines.length, found, faithfulFindings };
 };
 
+let round = 0;
+
+/** White space unique to a round: its number in binary, as spaces and tabs. */
+const padOf = (n: number) => ' ' + n.toString(2).replace(/0/g, ' ').replace(/1/g, '\t');
+
+function inputFor(kind: RunKind): { dictation: string; report: string } {
+  round += 1;
+  const lines = report.split('\n');
+  if (kind === 'edit') {
+    const at = 4 + ((round * 7) % (lines.length - 6));
+    lines[at] = `${lines[at]} Stable since round ${round}.`;
+    return { dictation, report: lines.join('\n') };
+  }
+  if (kind === 'first') {
+    const pad = padOf(round);
+    return { dictation: dictation + pad, report: lines.map((line) => line + pad).join('\n') };
+  }
+  return { dictation, report };
+}
+
 /** Runs the guard or the reference once and answers its time in milliseconds. */
 window.guardRun = (kind) => {
   keep = null;
+  const input = inputFor(kind);
   const started = performance.now();
-  keep = kind === 'guard' ? findMeaningChanges({ dictation, report }) : buildClipboardReport(report);
+  keep = kind === 'reference' ? buildClipboardReport(input.report) : findMeaningChanges(input);
   const ms = performance.now() - started;
   return keep ? ms : -1;
 };

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { FAITHFUL_SAMPLES, PLANTED_SAMPLES } from './guardSamples';
 import { digitsForWords, findingsIn, measurementKey, measurementsIn } from './guardText';
 import { findMeaningChanges, type GuardKind } from './meaningGuard';
@@ -137,5 +137,50 @@ describe('the sample reports', () => {
   it('has ten of each', () => {
     expect(FAITHFUL_SAMPLES).toHaveLength(10);
     expect(PLANTED_SAMPLES).toHaveLength(10);
+  });
+});
+
+describe('runs one after another', () => {
+  /** The findings of a guard that has read nothing before. */
+  const afresh = async (input: Parameters<typeof findMeaningChanges>[0]) => {
+    vi.resetModules();
+    const fresh = await import('./meaningGuard');
+    return fresh.findMeaningChanges(input);
+  };
+
+  const dictation = 'No right adrenal mass. Left kidney 5 mm stone. No pneumothorax. Small left pleural effusion.';
+  const start = report('FINDINGS:', 'No right adrenal mass.', 'Left kidney: 5 mm stone.', 'No pneumothorax.', 'Small left pleural effusion.');
+  const edited = report('FINDINGS:', 'No right adrenal mass.', 'Right kidney: 5 mm stone.', 'No pneumothorax.', 'Small left pleural effusion.');
+  const shifted = report('CT CHEST', '', 'FINDINGS:', 'No right adrenal mass.', 'Right kidney: 5 mm stone.', 'Pneumothorax.', 'Small left pleural effusion.');
+  // The same line twice: each copy keeps its own line.
+  const repeated = report('FINDINGS:', 'Pneumothorax.', 'Left kidney: 5 mm stone.', 'Pneumothorax.', 'Small left pleural effusion 7 mm.');
+
+  it('gives each report the findings a first run gives it, as lines change, move and repeat', async () => {
+    const steps: [string, string, string?][] = [
+      [dictation, start],
+      [dictation, edited],
+      [dictation, shifted],
+      [dictation, repeated],
+      [dictation, repeated, report('FINDINGS:', 'Pneumothorax.')],
+      [`${dictation} Pneumothorax.`, repeated],
+      [dictation, start],
+    ];
+    const seen: string[] = [];
+    for (const [d, text, templateText] of steps) {
+      const running = findMeaningChanges({ dictation: d, report: text, templateText });
+      expect(running).toEqual(await afresh({ dictation: d, report: text, templateText }));
+      seen.push(running.map((f) => `${f.kind}@${f.line}`).join(' '));
+    }
+    // The steps are worth comparing: they differ, and the line repeated is named where it
+    // first stands (line 1), not where the copy read last stands (line 3).
+    expect(seen).toEqual([
+      '',
+      'laterality@2',
+      'laterality@4 negation@5',
+      'negation@1 number@4 dropped@null',
+      'number@4 dropped@null',
+      'negation@1 number@4 dropped@null',
+      '',
+    ]);
   });
 });

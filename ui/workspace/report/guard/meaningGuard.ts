@@ -18,6 +18,7 @@ import {
   sidesOf,
   sidesOfWords,
   wordsOf,
+  type BareNumber,
   type FindingMention,
   type Measurement,
   type Side,
@@ -49,6 +50,7 @@ export interface GuardInput {
 /** A clause of the report or the dictation, with what the comparisons need, worked out once. */
 interface Clause {
   text: string;
+  /** Its report line (0-based); -1 for the dictation. */
   line: number;
   sentence: number;
   keys: string[];
@@ -56,6 +58,10 @@ interface Clause {
   sides: number;
   findings: FindingMention[];
   measurements: Measurement[];
+  /** The identities of its measurements, in order. */
+  measurementKeys: string[];
+  /** Whether it spells out a number: its measurements were read from the text with digits put in. */
+  spelled: boolean;
 }
 
 /** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
@@ -63,22 +69,144 @@ const MATCH_AT_LEAST = 0.5;
 /** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
 const COVERED_AT_LEAST = 0.5;
 
-function clauseOf(text: string, line: number, sentence: number): Clause {
+function readClause(text: string, sentence: number): Clause {
   let words = wordsOf(text);
   let digits = text;
-  if (hasNumberWord(words)) {
+  const spelled = hasNumberWord(words);
+  if (spelled) {
     digits = digitsForWords(text);
     words = wordsOf(digits);
   }
+  const measurements = measurementsIn(digits);
   return {
     text,
-    line,
+    line: -1,
     sentence,
     keys: keysOfWords(words),
     sides: sideMask(sidesOfWords(words)),
     findings: findingsInWords(words),
-    measurements: measurementsIn(digits),
+    measurements,
+    measurementKeys: measurements.map(measurementKey),
+    spelled,
   };
+}
+
+/** A copy of a clause on another line. */
+const placed = (clause: Clause, line: number): Clause => ({ ...clause, line });
+
+/** The clauses of a text, sentence by sentence. */
+function readText(text: string): Clause[][] {
+  return sentencesOf(text).map((sentence, s) => clausesOf(sentence).map((clause) => readClause(clause, s)));
+}
+
+/** A report line as the guard reads it, and the numbers outside measurements of its clauses. */
+interface LineReading {
+  /** Its clauses, placed on the line where the run that last used them found it. */
+  clauses: Clause[];
+  /** Per clause: its bare numbers (null for a clause without digits). */
+  bare: (BareNumber[] | null)[];
+  /** The run that last placed its clauses: a line repeated in one report gets copies. */
+  run: number;
+}
+
+const EMPTY_LINE: LineReading = { clauses: [], bare: [], run: 0 };
+/** Counts the runs of the guard, for LineReading.run. */
+let runs = 0;
+
+/**
+ * Report lines already read, by their text: those of the run before and those of this run. The
+ * report changes a line at a time while the guard runs on every change, so all other lines are
+ * read from here; the reading depends on the text alone, so the results are the same as reading
+ * afresh. Lines the last run did not have are let go, so the memory holds about one report.
+ */
+let linesBefore = new Map<string, LineReading>();
+let linesNow = new Map<string, LineReading>();
+
+function readLine(raw: string): LineReading {
+  let reading = linesNow.get(raw) ?? linesBefore.get(raw);
+  if (!reading) {
+    const text = plainLine(raw);
+    reading = EMPTY_LINE;
+    if (text.trim() !== '') {
+      const clauses = readText(text).flat();
+      // Bare numbers are those outside the measurements as written.
+      const bare = clauses.map((c) => (/\d/.test(c.text) ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
+      reading = { clauses, bare, run: 0 };
+    }
+  }
+  linesNow.set(raw, reading);
+  return reading;
+}
+
+/** What the guard needs of one dictated sentence, beyond its clauses. */
+interface DictatedSentence {
+  text: string;
+  clauses: Clause[];
+  /** Whether it says something: a measurement, a side or a finding it affirms. */
+  significant: boolean;
+  /** The keys of all its clauses, each once. */
+  keys: string[];
+  /** The identities of all its measurements. */
+  measurementKeys: string[];
+  /** The finding groups it affirms. */
+  positiveTerms: string[];
+  /** Its clause with the most keys (the first of equals); null for a sentence without clauses. */
+  widest: Clause | null;
+}
+
+/** The dictation as the guard reads it; it changes far less often than the report. */
+interface DictationReading {
+  sentences: DictatedSentence[];
+  measurementKeys: Set<string>;
+  numbers: Set<number>;
+  byTerm: Map<string, Clause[]>;
+}
+
+function readDictation(dictation: string): DictationReading {
+  const sentenceTexts = sentencesOf(dictation);
+  const measurementKeys = new Set<string>();
+  const numbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
+  const sentences = readText(dictation).map((clauses, s): DictatedSentence => {
+    for (const clause of clauses) {
+      clause.measurementKeys.forEach((key) => measurementKeys.add(key));
+      for (const m of clause.measurements) {
+        // A length may be written in the other unit in the report: its value there counts as dictated.
+        if (m.dimension === 'length') for (const v of m.values) numbers.add(Math.round((v / 10) * 1e6) / 1e6);
+        for (const v of m.values) numbers.add(v);
+      }
+    }
+    return {
+      text: sentenceTexts[s],
+      clauses,
+      significant: clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated)),
+      keys: [...new Set(clauses.flatMap((c) => c.keys))],
+      measurementKeys: clauses.flatMap((c) => c.measurementKeys),
+      positiveTerms: clauses.flatMap((c) => c.findings.filter((f) => !f.negated).map((f) => f.term)),
+      widest: clauses.length === 0 ? null : clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)),
+    };
+  });
+  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(sentences.flatMap((sentence) => sentence.clauses)) };
+}
+
+let lastDictation: { text: string; reading: DictationReading } | null = null;
+
+function dictationReading(dictation: string): DictationReading {
+  if (lastDictation?.text !== dictation) lastDictation = { text: dictation, reading: readDictation(dictation) };
+  return lastDictation.reading;
+}
+
+/** The clauses naming each finding group, each clause once per group. */
+function clausesByTerm(clauses: readonly Clause[]): Map<string, Clause[]> {
+  const byTerm = new Map<string, Clause[]>();
+  for (const clause of clauses) {
+    for (const f of clause.findings) {
+      const list = byTerm.get(f.term);
+      if (list) {
+        if (list[list.length - 1] !== clause) list.push(clause);
+      } else byTerm.set(f.term, [clause]);
+    }
+  }
+  return byTerm;
 }
 
 /** Report lines as the guard reads them: bold markers, bullets and list numbers do not count. */
@@ -96,9 +224,6 @@ function templateLines(templateText: string | undefined): Set<string> {
   }
   return lines;
 }
-
-/** A key list as a set, for the repeated look-ups. */
-const setOf = (keys: readonly string[]) => new Set(keys);
 
 const SIDE_BITS: Record<Side, number> = { left: 1, right: 2, bilateral: 4 };
 
@@ -198,34 +323,35 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   const fixed = templateLines(templateText);
   const reportLines = report.replace(/\r\n?/g, '\n').split('\n');
 
+  runs += 1;
+  const run = runs;
+  linesBefore = linesNow;
+  linesNow = new Map();
   const reportClauses: Clause[] = [];
-  const fixedLines = new Set<number>();
-  reportLines.forEach((raw, line) => {
-    const text = plainLine(raw);
-    if (text.trim() === '') return;
-    if (fixed.size > 0 && fixed.has(normalised(raw))) {
-      fixedLines.add(line);
-      return;
-    }
-    sentencesOf(text).forEach((sentence, s) => {
-      for (const clause of clausesOf(sentence)) reportClauses.push(clauseOf(clause, line, s));
+  const reportBare: (BareNumber[] | null)[] = [];
+  for (let line = 0; line < reportLines.length; line += 1) {
+    const raw = reportLines[line];
+    const reading = readLine(raw);
+    if (reading.clauses.length === 0) continue;
+    if (fixed.size > 0 && fixed.has(normalised(raw))) continue;
+    const repeated = reading.run === run;
+    reading.run = run;
+    reading.clauses.forEach((clause, i) => {
+      if (repeated) {
+        reportClauses.push(placed(clause, line));
+      } else {
+        clause.line = line;
+        reportClauses.push(clause);
+      }
+      reportBare.push(reading.bare[i]);
     });
-  });
-  const index = new ClauseIndex(reportClauses);
-  const byTerm = new Map<string, Clause[]>();
-  const positiveInReport = new Set<string>();
-  for (const clause of reportClauses) {
-    for (const f of clause.findings) {
-      const list = byTerm.get(f.term);
-      if (list) {
-        if (list[list.length - 1] !== clause) list.push(clause);
-      } else byTerm.set(f.term, [clause]);
-      if (!f.negated) positiveInReport.add(f.term);
-    }
   }
+  const index = new ClauseIndex(reportClauses);
+  const byTerm = clausesByTerm(reportClauses);
+  const positiveInReport = new Set<string>();
+  for (const clause of reportClauses) for (const f of clause.findings) if (!f.negated) positiveInReport.add(f.term);
 
-  const dictatedSentences = sentencesOf(dictation);
-  const dictatedClauses: Clause[][] = dictatedSentences.map((sentence, s) => clausesOf(sentence).map((clause) => clauseOf(clause, -1, s)));
+  const dictated = dictationReading(dictation);
 
   const findings: GuardFinding[] = [];
   const seen = new Set<string>();
@@ -236,39 +362,28 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
     findings.push({ id, kind, dictated, report: reportPhrase, line });
   };
 
-  // Measurements anywhere in the report, by identity, and the numbers dictated in any form.
-  const reportMeasurementKeys = new Set(reportClauses.flatMap((c) => c.measurements.map(measurementKey)));
-  const dictatedMeasurementKeys = new Set<string>();
-  const dictatedNumbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
-  for (const clauses of dictatedClauses) {
-    for (const clause of clauses) {
-      for (const m of clause.measurements) {
-        dictatedMeasurementKeys.add(measurementKey(m));
-        // A length may be written in the other unit in the report: its value there counts as dictated.
-        if (m.dimension === 'length') for (const v of m.values) dictatedNumbers.add(Math.round((v / 10) * 1e6) / 1e6);
-        for (const v of m.values) dictatedNumbers.add(v);
-      }
-    }
-  }
+  // Measurements anywhere in the report, by identity; the dictation's are read with it.
+  const reportMeasurementKeys = new Set<string>();
+  for (const clause of reportClauses) for (const key of clause.measurementKeys) reportMeasurementKeys.add(key);
+  const dictatedMeasurementKeys = dictated.measurementKeys;
+  const dictatedNumbers = dictated.numbers;
   /** Report measurements already named as the other side of a dictated one. */
   const explained = new Set<string>();
 
-  dictatedClauses.forEach((clauses, s) => {
-    const sentence = dictatedSentences[s];
-    const significant = clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated));
+  for (const sentence of dictated.sentences) {
+    const { clauses, keys } = sentence;
 
     // Dropped: a sentence that says something and whose words the report barely has.
-    const keys = [...new Set(clauses.flatMap((c) => c.keys))];
-    const covered = keys.filter((key) => index.has(key)).length;
+    let covered = 0;
+    for (const key of keys) if (index.has(key)) covered += 1;
     const matches = clauses.map((c) => index.best(c));
     const anyMatch = matches.some((m) => m !== null);
-    const allMeasurementsThere = clauses.every((c) => c.measurements.every((m) => reportMeasurementKeys.has(measurementKey(m))));
-    const positiveTerms = clauses.flatMap((c) => c.findings.filter((f) => !f.negated));
-    const termsThere = positiveTerms.every((f) => positiveInReport.has(f.term));
-    if (significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
-      const near = index.best(clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)), 0.01);
-      add('dropped', sentence, null, near ? near.clause.line : null);
-      return;
+    const allMeasurementsThere = sentence.measurementKeys.every((key) => reportMeasurementKeys.has(key));
+    const termsThere = sentence.positiveTerms.every((term) => positiveInReport.has(term));
+    if (sentence.significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
+      const near = sentence.widest ? index.best(sentence.widest, 0.01) : null;
+      add('dropped', sentence.text, null, near ? near.clause.line : null);
+      continue;
     }
 
     clauses.forEach((clause, c) => {
@@ -291,32 +406,23 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
       }
 
       // Measurements: each dictated one appears in the report with the same value.
-      for (const m of clause.measurements) {
-        if (reportMeasurementKeys.has(measurementKey(m))) continue;
+      clause.measurements.forEach((m, k) => {
+        if (reportMeasurementKeys.has(clause.measurementKeys[k])) return;
         const target = match?.clause ?? index.best(clause, 0.01)?.clause ?? null;
-        const other = target?.measurements.find((r) => r.dimension === m.dimension && !dictatedMeasurementKeys.has(measurementKey(r)));
-        if (other && target) explained.add(`${target.line}|${measurementKey(other)}`);
+        const at = target ? target.measurements.findIndex((r, j) => r.dimension === m.dimension && !dictatedMeasurementKeys.has(target.measurementKeys[j])) : -1;
+        const other = target && at >= 0 ? target.measurements[at] : undefined;
+        if (other && target) explained.add(`${target.line}|${target.measurementKeys[at]}`);
         add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
-      }
+      });
     });
-  });
+  }
 
   // The other way round: a finding the report affirms that the dictation only ever negated. With
   // a statement repeated (both sides, several levels) the forward look-up may meet an agreeing copy.
-  const dictatedFlat = dictatedClauses.flat();
-  const dictatedByTerm = new Map<string, Clause[]>();
-  for (const clause of dictatedFlat) {
-    for (const f of clause.findings) {
-      const list = dictatedByTerm.get(f.term);
-      if (list) {
-        if (list[list.length - 1] !== clause) list.push(clause);
-      } else dictatedByTerm.set(f.term, [clause]);
-    }
-  }
   for (const clause of reportClauses) {
     for (const mention of clause.findings) {
       if (mention.negated) continue;
-      const naming = dictatedByTerm.get(mention.term);
+      const naming = dictated.byTerm.get(mention.term);
       if (!naming) continue;
       const counterpart = counterpartOf(mention, clause, null, naming);
       if (counterpart && counterpart.mention.negated) add('negation', counterpart.clause.text, clause.text, clause.line);
@@ -324,18 +430,17 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   }
 
   // Numbers in the report that nobody dictated (the template's fixed text aside).
-  for (const clause of reportClauses) {
-    for (const m of clause.measurements) {
-      const key = measurementKey(m);
-      if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) continue;
+  reportClauses.forEach((clause, c) => {
+    clause.measurements.forEach((m, k) => {
+      const key = clause.measurementKeys[k];
+      if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) return;
       add('number', null, m.text, clause.line);
-    }
-    if (!/\d/.test(clause.text)) continue;
-    for (const n of bareNumbersIn(clause.text, measurementsIn(clause.text))) {
+    });
+    for (const n of reportBare[c] ?? []) {
       if (dictatedNumbers.has(n.value)) continue;
       add('number', null, n.text, clause.line);
     }
-  }
+  });
 
   return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
 }
@@ -353,13 +458,13 @@ function counterpartOf(
 ): { clause: Clause; mention: FindingMention } | null {
   const inMatched = matched?.findings.find((f) => f.term === mention.term);
   if (matched && inMatched) return { clause: matched, mention: inMatched };
-  const keys = setOf(clause.keys);
+  const keys = clause.keys;
   let best: { clause: Clause; mention: FindingMention; score: number } | null = null;
   for (const candidate of naming) {
     const same = candidate.findings.find((f) => f.term === mention.term);
     if (!same) continue;
     let shared = 0;
-    for (const key of candidate.keys) if (keys.has(key)) shared += 1;
+    for (const key of candidate.keys) if (keys.includes(key)) shared += 1;
     let score = shared * 2;
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
