@@ -4,7 +4,8 @@
 //
 // The suite has a time budget (QF_E2E_DESKTOP_BUDGET_S, default 1800 s): a flow that hangs past
 // its own timeout in a way the test runner cannot end (a driver request that never answers, a
-// program that never exits) must not hold up everything after it. When the budget is spent the
+// program that never exits, a test file kept alive by an open request) must not hold up
+// everything after it. When the budget is spent the
 // runner's whole process group is ended and a failed test case says so.
 import { spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
@@ -47,9 +48,8 @@ try {
     const child = spawn(
       process.execPath,
       [
+        // No --test-force-exit: it ends the runner before the JUnit reporter has written its file.
         '--import', 'tsx', '--test', '--test-concurrency=1',
-        // Ends each file's process once its tests are done, even if a hung request keeps it busy.
-        '--test-force-exit',
         '--test-reporter=spec', '--test-reporter-destination=stdout',
         '--test-reporter=junit', `--test-reporter-destination=${join(resultsDir, 'e2e-desktop.xml')}`,
         ...files,

@@ -166,7 +166,11 @@ test('dictate over another application, generate, answer, update and copy', { ti
     assert.deepEqual(await sectionLines(app, 'FINDINGS'), findingsBefore, 'the update changed FINDINGS');
 
     // Copy: HTML and plain text on the X clipboard.
+    // The advice's follow-up interval was never dictated: the copy asks once before it goes.
     await clickButton(app, 'Copy');
+    await app.waitForText('This report may differ from your dictation in');
+    await app.screenshot('copy-question');
+    await clickButton(app, 'Copy anyway');
     await app.waitForText('Copied');
     const html = await waitFor('HTML on the clipboard', async () => {
       const value = await clipboardAs('text/html').catch(() => '');
