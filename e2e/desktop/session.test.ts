@@ -5,6 +5,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { By } from 'selenium-webdriver';
+import { waitFor } from '../support/wait.ts';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import { DesktopApp } from '../support/desktop.ts';
 import {
@@ -52,8 +54,19 @@ desktopTest('signs up, signs out, and signs in again after a wrong password', as
   await userMenuShows(app, 'Tomás Okafor');
   await app.screenshot('signed-in');
 
-  await (await shown(app, `//button[@aria-label='User menu']`, 'the user menu')).click();
-  await (await shown(app, `//*[@role='menuitem'][contains(normalize-space(.), 'Log out')]`, 'the "Log out" item')).click();
+  // A click that lands while the page is still drawing its first screen may not open the menu:
+  // click again (after a pause long enough for an opened menu to show) until the item is there.
+  const logOut = `//*[@role='menuitem'][contains(normalize-space(.), 'Log out')]`;
+  await waitFor(
+    'the user menu to open',
+    async () => {
+      if ((await app.driver.findElements(By.xpath(logOut))).length > 0) return true;
+      await (await shown(app, `//button[@aria-label='User menu']`, 'the user menu')).click();
+      return false;
+    },
+    { intervalMs: 1000 },
+  );
+  await (await shown(app, logOut, 'the "Log out" item')).click();
   // The program has had an account now, so signing out leads to sign-in rather than the journey.
   await at(app, '/auth');
 
