@@ -16,9 +16,9 @@ export function firstName(name: string): string {
 }
 
 /** "Dr. " + name and the specialty, each only when set. */
-export function metaParts(name: string, spec: string): string[] {
+export function metaParts(name: string, specialty: string): string[] {
   const parts: string[] = [];
   if (name.trim()) parts.push(`Dr. ${name.trim()}`);
-  if (spec) parts.push(spec);
+  if (specialty) parts.push(specialty);
   return parts;
 }

@@ -160,8 +160,8 @@ describe('the claim form', () => {
 });
 
 describe('cases and templates', () => {
-  it.each(['General radiology', 'Nuclear medicine', '', 'unknown'])('the specialty "%s" gets the chest case', (spec) => {
-    expect(sampleCaseFor(spec)).toBe(SAMPLE_CASES.Chest);
+  it.each(['General radiology', 'Nuclear medicine', '', 'unknown'])('the specialty "%s" gets the chest case', (specialty) => {
+    expect(sampleCaseFor(specialty)).toBe(SAMPLE_CASES.Chest);
   });
 
   it('looks a case key up directly', () => {

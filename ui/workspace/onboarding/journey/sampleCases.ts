@@ -126,13 +126,13 @@ export const SAMPLE_CASES: Record<CaseKey, SampleCase> = {
 
 export const CASE_KEYS = Object.keys(SAMPLE_CASES) as CaseKey[];
 
-export function isCaseKey(spec: string): spec is CaseKey {
-  return (CASE_KEYS as string[]).includes(spec);
+export function isCaseKey(specialty: string): specialty is CaseKey {
+  return (CASE_KEYS as string[]).includes(specialty);
 }
 
 /** The case for a specialty; every specialty the first screen offers gets the chest case. */
-export function sampleCaseFor(spec: string): SampleCase {
-  return isCaseKey(spec) ? SAMPLE_CASES[spec] : SAMPLE_CASES.Chest;
+export function sampleCaseFor(specialty: string): SampleCase {
+  return isCaseKey(specialty) ? SAMPLE_CASES[specialty] : SAMPLE_CASES.Chest;
 }
 
 export const NEGATIVE_STATEMENTS: Record<NormalsStyle, string> = {

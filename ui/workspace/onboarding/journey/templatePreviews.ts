@@ -154,7 +154,7 @@ export function previewFor(name: string): TemplatePreview {
 }
 
 /** The templates listed for a specialty: its two specialty templates first, then the general eight. */
-export function templatesFor(spec: string): string[] {
+export function templatesFor(specialty: string): string[] {
   const general = FIXED_PREVIEWS.map((preview) => preview.name);
-  return isCaseKey(spec) ? [...SPECIALTY_TEMPLATES[spec], ...general] : general;
+  return isCaseKey(specialty) ? [...SPECIALTY_TEMPLATES[specialty], ...general] : general;
 }

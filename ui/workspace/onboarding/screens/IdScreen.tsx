@@ -57,19 +57,19 @@ export function IdScreen({ ctx, update, next }: ScreenProps) {
           <fieldset>
             <legend className="mb-3 text-caption font-semibold uppercase tracking-[0.14em] text-muted">I typically report for</legend>
             <div className="flex flex-wrap gap-2" role="radiogroup" aria-label="I typically report for">
-              {SPECIALTIES.map((spec) => (
+              {SPECIALTIES.map((specialty) => (
                 <button
-                  key={spec}
+                  key={specialty}
                   type="button"
                   role="radio"
-                  aria-checked={ctx.spec === spec}
-                  onClick={() => update({ spec })}
+                  aria-checked={ctx.spec === specialty}
+                  onClick={() => update({ spec: specialty })}
                   className={cn(
                     'h-10 rounded-full border px-4 text-body transition-colors',
-                    ctx.spec === spec ? 'border-accent bg-accent-soft font-medium text-fg' : 'border-line bg-surface text-muted hover:border-accent/60 hover:text-fg',
+                    ctx.spec === specialty ? 'border-accent bg-accent-soft font-medium text-fg' : 'border-line bg-surface text-muted hover:border-accent/60 hover:text-fg',
                   )}
                 >
-                  {spec}
+                  {specialty}
                 </button>
               ))}
             </div>
