@@ -1,17 +1,23 @@
 // Runs the desktop end-to-end suite: one devstack for all test files, handed to them through the
-// environment, then node's test runner over desktop/*.test.ts, one file at a time (they share the
-// X display and its global hot keys). JUnit XML goes to $QF_RESULTS_DIR/e2e-desktop.xml.
+// environment, then node's test runner over each of desktop/*.test.ts in turn (they share the X
+// display and its global hot keys). Each file writes its JUnit XML to
+// $QF_RESULTS_DIR/e2e-desktop-<file>.xml.
 //
-// The suite has a time budget (QF_E2E_DESKTOP_BUDGET_S, default 1800 s): a flow that hangs past
-// its own timeout in a way the test runner cannot end (a driver request that never answers, a
-// program that never exits, a test file kept alive by an open request) must not hold up
-// everything after it. When the budget is spent the
-// runner's whole process group is ended and a failed test case says so.
+// Two limits keep one hang from costing the rest of the suite:
+// - each file has QF_E2E_FILE_LIMIT_S (default 480 s): a flow that hangs in a way its own test
+//   timeout cannot end (a driver request that never answers, a program that never exits, a file
+//   kept alive by an open request) has its file's process group ended, the threads' stacks of the
+//   programs it left running saved beside its pictures, and a failed test case naming the file and
+//   the last picture it took; the next file then runs;
+// - the whole suite has QF_E2E_DESKTOP_BUDGET_S (default 1800 s): files not started when it is
+//   spent count as failures ("not run for lack of time").
+// A test without a timeout of its own gets QF_E2E_TEST_TIMEOUT_S (default 300 s).
 import { spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { basename, join, relative } from 'node:path';
 import { handOverEnvironment, startDevstack } from './support/devstack.ts';
-import { repoRoot, resultsDir } from './support/paths.ts';
+import { artefactsDir, repoRoot, resultsDir } from './support/paths.ts';
+import { executableOf, run } from './support/processes.ts';
 
 const files = process.argv.length > 2
   ? process.argv.slice(2)
@@ -19,62 +25,156 @@ const files = process.argv.length > 2
 mkdirSync(resultsDir, { recursive: true });
 
 const budgetSeconds = Number(process.env.QF_E2E_DESKTOP_BUDGET_S ?? 1800);
+const fileLimitSeconds = Number(process.env.QF_E2E_FILE_LIMIT_S ?? 480);
+const testTimeoutSeconds = Number(process.env.QF_E2E_TEST_TIMEOUT_S ?? 300);
 
-/** Writes the failed test case that reports a spent budget. */
-function recordBudgetSpent(): void {
-  const message = `The desktop suite did not finish within ${budgetSeconds} s; it was ended.`;
-  writeFileSync(
-    join(resultsDir, 'e2e-desktop-budget.xml'),
-    `<?xml version="1.0" encoding="utf-8"?>\n<testsuites>\n  <testsuite name="desktop suite" tests="1" failures="1">\n` +
-      `    <testcase name="the desktop suite finishes within its budget" time="${budgetSeconds}">\n` +
-      `      <failure message="${message}"/>\n    </testcase>\n  </testsuite>\n</testsuites>\n`,
-  );
-  console.error(`[e2e] ${message}`);
+function escapeXml(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
-/** Signals every process of the runner's group; it may already be gone. */
-function signalGroup(pid: number, signal: NodeJS.Signals): void {
+/** A JUnit file of one failed test case. */
+function recordFailure(fileName: string, caseName: string, message: string, seconds: number): void {
+  writeFileSync(
+    join(resultsDir, fileName),
+    `<?xml version="1.0" encoding="utf-8"?>\n<testsuites>\n  <testsuite name="desktop suite" tests="1" failures="1">\n` +
+      `    <testcase name="${escapeXml(caseName)}" time="${seconds}">\n` +
+      `      <failure message="${escapeXml(message)}"/>\n    </testcase>\n  </testsuite>\n</testsuites>\n`,
+  );
+  console.error(`[e2e] ${caseName}: ${message}`);
+}
+
+/** Signals every process of a group; it may already be gone. */
+function signalGroup(pgid: number, signal: NodeJS.Signals): void {
   try {
-    process.kill(-pid, signal);
+    process.kill(-pgid, signal);
   } catch {
     // Nothing left to signal.
   }
 }
 
-const stack = await startDevstack();
-let status = 1;
-try {
-  status = await new Promise<number>((resolve) => {
-    const child = spawn(
-      process.execPath,
-      [
-        // No --test-force-exit: it ends the runner before the JUnit reporter has written its file.
-        '--import', 'tsx', '--test', '--test-concurrency=1',
-        '--test-reporter=spec', '--test-reporter-destination=stdout',
-        '--test-reporter=junit', `--test-reporter-destination=${join(resultsDir, 'e2e-desktop.xml')}`,
-        ...files,
-      ],
-      // Its own process group, so that the budget can end the runner with everything it started.
-      { cwd: join(repoRoot, 'e2e'), env: { ...process.env, ...handOverEnvironment(stack) }, stdio: 'inherit', detached: true },
-    );
-    const pid = child.pid ?? 0;
-    const forward = (signal: NodeJS.Signals) => signalGroup(pid, signal);
-    process.once('SIGINT', forward);
-    process.once('SIGTERM', forward);
-    let killTimer: NodeJS.Timeout | undefined;
-    const budget = setTimeout(() => {
-      recordBudgetSpent();
-      signalGroup(pid, 'SIGTERM');
-      killTimer = setTimeout(() => signalGroup(pid, 'SIGKILL'), 10_000);
-    }, budgetSeconds * 1000);
-    child.once('exit', (code) => {
-      clearTimeout(budget);
-      // Whatever the runner left behind in its group goes with it.
-      signalGroup(pid, 'SIGKILL');
-      if (killTimer) clearTimeout(killTimer);
-      resolve(code ?? 1);
-    });
+/** The processes whose process group is `pgid`. */
+function groupMembers(pgid: number): number[] {
+  const members: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // Fields after the command name: state, parent, process group.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) === pgid) members.push(Number(entry));
+    } catch {
+      // The process ended while being read.
+    }
+  }
+  return members;
+}
+
+/** The most recently written file under the flows' folders since `since`, relative to them. */
+function lastArtefact(since: number): string | undefined {
+  let newest: { path: string; time: number } | undefined;
+  const walk = (dir: string): void => {
+    let entries: string[];
+    try {
+      entries = readdirSync(dir);
+    } catch {
+      return;
+    }
+    for (const entry of entries) {
+      const path = join(dir, entry);
+      const stat = statSync(path, { throwIfNoEntry: false });
+      if (!stat) continue;
+      if (stat.isDirectory()) walk(path);
+      else if (stat.mtimeMs >= since && (!newest || stat.mtimeMs > newest.time)) newest = { path, time: stat.mtimeMs };
+    }
+  };
+  walk(artefactsDir);
+  return newest && relative(artefactsDir, newest.path);
+}
+
+/** Saves the threads' stacks of the group's programs under test (when gdb is installed). */
+async function recordGroupStacks(pgid: number, path: string): Promise<void> {
+  const sections: string[] = [];
+  for (const pid of groupMembers(pgid)) {
+    const executable = executableOf(pid) ?? '';
+    if (!/quorix-flow|WebKit/.test(basename(executable))) continue;
+    const traced = await run('timeout', ['30', 'gdb', '-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt 30']);
+    sections.push(`== ${pid} ${executable}\n${typeof traced.status === 'number' ? traced.stdout : String(traced.status)}`);
+  }
+  if (sections.length) writeFileSync(path, sections.join('\n'));
+}
+
+type Outcome = 'passed' | 'failed' | 'limit';
+
+/** Runs one test file in a process group of its own, ended when the file's limit is spent. */
+async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: number): Promise<Outcome> {
+  const name = basename(file).replace(/\.test\.ts$/, '');
+  const started = Date.now();
+  const child = spawn(
+    process.execPath,
+    [
+      // No --test-force-exit: it ends the runner before the JUnit reporter has written its file.
+      '--import', 'tsx', '--test', '--test-concurrency=1', `--test-timeout=${testTimeoutSeconds * 1000}`,
+      '--test-reporter=spec', '--test-reporter-destination=stdout',
+      '--test-reporter=junit', `--test-reporter-destination=${join(resultsDir, `e2e-desktop-${name}.xml`)}`,
+      file,
+    ],
+    { cwd: join(repoRoot, 'e2e'), env, stdio: 'inherit', detached: true },
+  );
+  const pgid = child.pid ?? 0;
+  const forward = (signal: NodeJS.Signals) => signalGroup(pgid, signal);
+  process.on('SIGINT', forward);
+  process.on('SIGTERM', forward);
+  let overran = false;
+  const exited = new Promise<number>((resolve) => child.once('exit', (code) => resolve(code ?? 1)));
+  const limit = new Promise<'limit'>((resolve) => {
+    const timer = setTimeout(() => resolve('limit'), limitSeconds * 1000);
+    void exited.then(() => clearTimeout(timer));
   });
+  const first = await Promise.race([exited, limit]);
+  if (first === 'limit') {
+    overran = true;
+    const last = lastArtefact(started);
+    await recordGroupStacks(pgid, join(artefactsDir, `${name}-hang-stacks.txt`));
+    recordFailure(
+      `e2e-desktop-${name}-limit.xml`,
+      `${file} finishes within ${limitSeconds} s`,
+      `It was ended after ${limitSeconds} s${last ? `; the last thing it wrote was ${last}` : ''}.`,
+      limitSeconds,
+    );
+    signalGroup(pgid, 'SIGTERM');
+    const killTimer = setTimeout(() => signalGroup(pgid, 'SIGKILL'), 10_000);
+    await exited;
+    clearTimeout(killTimer);
+  }
+  // Whatever the file left behind in its group goes with it.
+  signalGroup(pgid, 'SIGKILL');
+  process.off('SIGINT', forward);
+  process.off('SIGTERM', forward);
+  console.log(`[e2e] ${file}: ${overran ? 'ended at its limit' : (await exited) === 0 ? 'passed' : 'failed'} after ${Math.round((Date.now() - started) / 1000)} s`);
+  return overran ? 'limit' : (await exited) === 0 ? 'passed' : 'failed';
+}
+
+const stack = await startDevstack();
+let status = 0;
+try {
+  const env = { ...process.env, ...handOverEnvironment(stack) };
+  const suiteStarted = Date.now();
+  for (const [index, file] of files.entries()) {
+    const left = budgetSeconds - (Date.now() - suiteStarted) / 1000;
+    if (left < 30) {
+      const notRun = files.slice(index);
+      recordFailure(
+        'e2e-desktop-budget.xml',
+        'the desktop suite finishes within its budget',
+        `The suite's ${budgetSeconds} s were spent; not run for lack of time: ${notRun.join(', ')}.`,
+        budgetSeconds,
+      );
+      status = 1;
+      break;
+    }
+    const outcome = await runFile(file, env, Math.min(fileLimitSeconds, left));
+    if (outcome !== 'passed') status = 1;
+  }
 } finally {
   await stack.stop();
 }

@@ -29,7 +29,10 @@ for (const file of files(dir)) {
     }
     if (/<(failure|error)\b/.test(testcase)) {
       failed += 1;
-      failures.push(`${file}: ${testcase.match(/name="([^"]*)"/)?.[1]}`);
+      // The failure's message, on one line and short, so that the summary alone tells what broke.
+      const message = testcase.match(/<(?:failure|error)\b[^>]*\bmessage="([^"]*)"/)?.[1]
+        ?.replace(/&#10;|&#xA;|\s+/gi, ' ').trim().slice(0, 300);
+      failures.push(`${file}: ${testcase.match(/name="([^"]*)"/)?.[1]}${message ? `\n      ${message}` : ''}`);
     } else {
       passed += 1;
     }
