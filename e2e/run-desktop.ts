@@ -91,16 +91,25 @@ function lastArtefact(since: number): string | undefined {
   return newest && relative(artefactsDir, newest.path);
 }
 
-/** Saves the threads' stacks of the group's programs under test (when gdb is installed). */
-async function recordGroupStacks(pgid: number, path: string): Promise<void> {
+/**
+ * Saves the threads' stacks of the group's programs under test (when gdb is installed) and answers
+ * a one-line digest: where each program's main thread waits.
+ */
+async function recordGroupStacks(pgid: number, path: string): Promise<string> {
   const sections: string[] = [];
+  const digest: string[] = [];
   for (const pid of groupMembers(pgid)) {
     const executable = executableOf(pid) ?? '';
     if (!/quorix-flow|WebKit/.test(basename(executable))) continue;
     const traced = await run('timeout', ['30', 'gdb', '-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt 30']);
-    sections.push(`== ${pid} ${executable}\n${typeof traced.status === 'number' ? traced.stdout : String(traced.status)}`);
+    const text = typeof traced.status === 'number' ? traced.stdout : String(traced.status);
+    sections.push(`== ${pid} ${executable}\n${text}`);
+    const main = text.split(/\n(?=Thread \d+ )/).find((block) => /^Thread 1 /.test(block)) ?? '';
+    const frames = [...main.matchAll(/^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+)/gm)].map((m) => m[1]).slice(0, 6);
+    if (frames.length) digest.push(`${basename(executable)} main thread: ${frames.join(' < ')}`);
   }
   if (sections.length) writeFileSync(path, sections.join('\n'));
+  return digest.join('; ');
 }
 
 type Outcome = 'passed' | 'failed' | 'limit';
@@ -118,9 +127,17 @@ async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: numbe
       '--test-reporter=junit', `--test-reporter-destination=${join(resultsDir, `e2e-desktop-${name}.xml`)}`,
       file,
     ],
-    { cwd: join(repoRoot, 'e2e'), env, stdio: 'inherit', detached: true },
+    { cwd: join(repoRoot, 'e2e'), env, stdio: ['ignore', 'pipe', 'pipe'], detached: true },
   );
   const pgid = child.pid ?? 0;
+  // The output goes on to ours; its last lines say which test a file that overran was in.
+  const lastLines: string[] = [];
+  const keep = (chunk: Buffer): void => {
+    for (const line of chunk.toString().split('\n')) if (line.trim()) lastLines.push(line.trim());
+    lastLines.splice(0, Math.max(0, lastLines.length - 4));
+  };
+  child.stdout?.on('data', (chunk: Buffer) => (process.stdout.write(chunk), keep(chunk)));
+  child.stderr?.on('data', (chunk: Buffer) => (process.stderr.write(chunk), keep(chunk)));
   const forward = (signal: NodeJS.Signals) => signalGroup(pgid, signal);
   process.on('SIGINT', forward);
   process.on('SIGTERM', forward);
@@ -134,11 +151,17 @@ async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: numbe
   if (first === 'limit') {
     overran = true;
     const last = lastArtefact(started);
-    await recordGroupStacks(pgid, join(artefactsDir, `${name}-hang-stacks.txt`));
+    const output = lastLines.join(' | ');
+    const stacks = await recordGroupStacks(pgid, join(artefactsDir, `${name}-hang-stacks.txt`));
     recordFailure(
       `e2e-desktop-${name}-limit.xml`,
       `${file} finishes within ${limitSeconds} s`,
-      `It was ended after ${limitSeconds} s${last ? `; the last thing it wrote was ${last}` : ''}.`,
+      [
+        `It was ended after ${limitSeconds} s.`,
+        last && `Last written: ${last}.`,
+        output && `Last output: ${output}.`,
+        stacks && `${stacks}.`,
+      ].filter(Boolean).join(' '),
       limitSeconds,
     );
     signalGroup(pgid, 'SIGTERM');

@@ -275,10 +275,18 @@ export class DesktopApp {
       await recordStacks(this.pid, join(this.resultsDir, 'exit-hang-stacks.txt'));
       throw error;
     } finally {
-      await endProcess(this.pid);
-      await stopStrays(this.service);
-      await this.service.stop();
+      // Every step runs even if one before it fails: a driver left running keeps the test file's
+      // connections, and with them the file's process, alive.
+      const problems: unknown[] = [];
+      for (const step of [
+        () => endProcess(this.pid),
+        () => stopStrays(this.service),
+        () => this.service.stop(),
+      ]) {
+        await step().catch((error: unknown) => problems.push(error));
+      }
       if (this.ownsDataDir) rmSync(this.dataDir, { recursive: true, force: true });
+      if (problems.length) throw problems[0];
     }
   }
 }
