@@ -69,7 +69,7 @@ function groupMembers(pgid: number): number[] {
   return members;
 }
 
-/** The most recently written file under the flows' folders since `since`, relative to them. */
+/** The most recent picture under the flows' folders since `since`, relative to them. */
 function lastArtefact(since: number): string | undefined {
   let newest: { path: string; time: number } | undefined;
   const walk = (dir: string): void => {
@@ -84,7 +84,10 @@ function lastArtefact(since: number): string | undefined {
       const stat = statSync(path, { throwIfNoEntry: false });
       if (!stat) continue;
       if (stat.isDirectory()) walk(path);
-      else if (stat.mtimeMs >= since && (!newest || stat.mtimeMs > newest.time)) newest = { path, time: stat.mtimeMs };
+      // Pictures name the flow's steps: the last one says how far the flow got.
+      else if (entry.endsWith('.png') && stat.mtimeMs >= since && (!newest || stat.mtimeMs > newest.time)) {
+        newest = { path, time: stat.mtimeMs };
+      }
     }
   };
   walk(artefactsDir);
@@ -105,7 +108,7 @@ async function recordGroupStacks(pgid: number, path: string): Promise<string> {
     const text = typeof traced.status === 'number' ? traced.stdout : String(traced.status);
     sections.push(`== ${pid} ${executable}\n${text}`);
     const main = text.split(/\n(?=Thread \d+ )/).find((block) => /^Thread 1 /.test(block)) ?? '';
-    const frames = [...main.matchAll(/^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+)/gm)].map((m) => m[1]).slice(0, 6);
+    const frames = [...main.matchAll(/^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+)/gm)].map((m) => m[1]).filter((f) => !f.startsWith('0x')).slice(0, 6);
     if (frames.length) digest.push(`${basename(executable)} main thread: ${frames.join(' < ')}`);
   }
   if (sections.length) writeFileSync(path, sections.join('\n'));
@@ -158,7 +161,7 @@ async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: numbe
       `${file} finishes within ${limitSeconds} s`,
       [
         `It was ended after ${limitSeconds} s.`,
-        last && `Last written: ${last}.`,
+        last && `Last picture: ${last}.`,
         output && `Last output: ${output}.`,
         stacks && `${stacks}.`,
       ].filter(Boolean).join(' '),

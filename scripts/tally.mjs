@@ -31,7 +31,9 @@ for (const file of files(dir)) {
       failed += 1;
       // The failure's message, on one line and short, so that the summary alone tells what broke.
       const message = testcase.match(/<(?:failure|error)\b[^>]*\bmessage="([^"]*)"/)?.[1]
-        ?.replace(/&#10;|&#xA;|\s+/gi, ' ').trim().slice(0, 900);
+        ?.replace(/&#10;|&#xA;|\s+/gi, ' ')
+        .replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&')
+        .trim().slice(0, 900);
       failures.push(`${file}: ${testcase.match(/name="([^"]*)"/)?.[1]}${message ? `\n      ${message}` : ''}`);
     } else {
       passed += 1;
