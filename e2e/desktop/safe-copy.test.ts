@@ -1,29 +1,62 @@
 // Safe copy in the real program: the meaning-change guard marks the report line that says
 // something the radiologist did not dictate and asks before the first copy; then each paste
-// profile, made active through the user's profile preferences (the settings page places the
-// cards later), puts its own form on the X clipboard.
+// profile, set up and made active in the main window's settings card, puts its own form on the X
+// clipboard when the panel copies.
 import assert from 'node:assert/strict';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
-import { clickButton, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
+import { clickButton, literal, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 import { clipboardAs } from '../support/x11.ts';
 
-const devstack = useDevstack();
+useDevstack();
 
 // The report advises a follow-up "in 3 to 6 months" for the cyst: numbers nobody dictated.
 const DICTATION = 'Female patient, 52 years. CT abdomen. A 12 mm cyst in the left kidney. The liver is normal in size. No free fluid.';
 
-/** Makes `active` the paste profile copies use, as the settings card does, through the backend. */
-async function usePasteProfile(app: DesktopApp, active: string, profiles: Record<string, unknown>[]): Promise<void> {
-  const token = (await app.driver.executeScript('return localStorage.getItem("firebase_id_token");')) as string | null;
-  assert.ok(token, 'the page holds a token');
-  const answer = await fetch(`${devstack().backendUrl}/api/v2/auth/profile`, {
-    method: 'PUT',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ safe_copy: { paste_profiles: profiles, active_paste_profile: active } }),
-  });
-  assert.equal(answer.status, 200, await answer.text());
+const CARD = "//section[@aria-label='Paste format']";
+
+/** Opens the main window's settings at the paste format card. */
+async function openPasteFormat(app: DesktopApp): Promise<void> {
+  await app.driver.switchTo().window(app.mainHandle);
+  await clickButton(app, 'Settings');
+  const card = await shown(app, CARD, 'the paste format card', { timeoutMs: 20_000 });
+  // Only the content scrolls (scrollIntoView would also move the window's fixed frame).
+  await app.driver.executeScript(
+    'const main = document.querySelector("main"); main.scrollTop += arguments[0].getBoundingClientRect().top - main.getBoundingClientRect().top - 16;',
+    card,
+  );
+}
+
+/** Picks an option of one of the card's lists. */
+async function chooseOption(app: DesktopApp, label: string, option: string): Promise<void> {
+  const list = `${CARD}//span[normalize-space(.)=${literal(label)}]/following::*[@role='combobox'][1]`;
+  await (await shown(app, list, `the list "${label}"`)).click();
+  await (await shown(app, `//*[@role='option'][normalize-space(.)=${literal(option)}]`, `the option "${option}"`)).click();
+  await waitFor(`the list "${label}" to show ${option}`, async () => (await (await shown(app, list, `the list "${label}"`)).getText()).trim() === option);
+}
+
+/** Edits the named profile with `edit`, saves it and makes it the one copies use. */
+async function setUpProfile(app: DesktopApp, name: string, edit: () => Promise<void>): Promise<void> {
+  await (await shown(app, `${CARD}//button[@role='radio'][normalize-space(.)=${literal(name)}]`, `the profile "${name}"`)).click();
+  await shown(app, `${CARD}//*[@role='group'][@aria-label=${literal(`Options of ${name}`)}]`, `the options of "${name}"`);
+  await edit();
+  await (await shown(app, `${CARD}//button[normalize-space(.)='Save changes'][not(@disabled)]`, 'the enabled save button')).click();
+  await shown(app, `${CARD}//button[normalize-space(.)='Save changes'][@disabled]`, 'the profile saved', { timeoutMs: 20_000 });
+  // Saving the profile copies already use keeps it active; another one is made active here.
+  const choice = await shown(
+    app,
+    `${CARD}//button[normalize-space(.)='Use for copying' or normalize-space(.)='Active profile']`,
+    'the active-profile button',
+  );
+  if ((await choice.getText()).trim() === 'Use for copying') await choice.click();
+  await shown(app, `${CARD}//button[normalize-space(.)='Active profile']`, `"${name}" active`, { timeoutMs: 20_000 });
+  const active = `${CARD}//button[@role='radio'][normalize-space(.)=${literal(name)}][.//*[@aria-label='Active']]`;
+  await shown(app, active, `the check mark on "${name}"`);
+}
+
+async function backToPanel(app: DesktopApp): Promise<void> {
+  await app.switchToWindow({ url: /^qf:\/\/app\/floater$/ });
 }
 
 const htmlOnClipboard = () => clipboardAs('text/html').catch(() => null);
@@ -54,7 +87,19 @@ desktopTest('safe copy: a line that differs from the dictation is marked and ask
   await app.screenshot('copied-default');
 
   // "Plain text" with Windows line endings and headings as typed without a colon: plain text only.
-  await usePasteProfile(app, 'Plain text', [{ name: 'Plain text', kind: 'plain', headings: 'as-typed', heading_colon: false, line_endings: 'crlf' }]);
+  await openPasteFormat(app);
+  await setUpProfile(app, 'Plain text', async () => {
+    await chooseOption(app, 'Line endings', 'CRLF (Windows)');
+    const colon = await shown(app, `${CARD}//label[normalize-space(.)='Colon after headings']/input`, 'the colon switch');
+    if (await colon.isSelected()) await colon.click();
+    // The preview shows the report the panel holds, laid out as it will paste.
+    await waitFor('the preview without colons', async () => {
+      const preview = await (await shown(app, `${CARD}//*[@data-testid='paste-preview-plain']`, 'the plain preview')).getText();
+      return /^IMPRESSION$/m.test(preview) && preview.includes('12 mm');
+    });
+  });
+  await app.screenshot('paste-format-plain');
+  await backToPanel(app);
   await clickButton(app, 'Copy');
   const plain = await waitFor('the plain profile on the clipboard', async () => {
     const text = await clipboardAs('UTF8_STRING').catch(() => '');
@@ -67,7 +112,18 @@ desktopTest('safe copy: a line that differs from the dictation is marked and ask
   assert.doesNotMatch(await app.driver.executeScript('return document.body.innerText;') as string, /may differ from your dictation/);
 
   // "Rich text" with headings in capitals, not bold: HTML and its plain fallback.
-  await usePasteProfile(app, 'Rich text', [{ name: 'Rich text', kind: 'rich', headings: 'upper' }]);
+  await openPasteFormat(app);
+  await setUpProfile(app, 'Rich text', async () => {
+    await chooseOption(app, 'Headings', 'UPPER CASE');
+    await waitFor('the rich preview without bold headings', async () => {
+      const html = (await app.driver.executeScript(
+        'return document.querySelector("[data-testid=paste-preview-rich]").innerHTML;',
+      )) as string;
+      return html.includes('IMPRESSION:') && !/<b>IMPRESSION:<\/b>/.test(html);
+    });
+  });
+  await app.screenshot('paste-format-rich');
+  await backToPanel(app);
   await clickButton(app, 'Copy');
   const rich = await waitFor('the rich profile on the clipboard', async () => {
     const html = await htmlOnClipboard();
