@@ -17,10 +17,12 @@ struct GtkSwitch {
 // GTK 3's documented standard switches, including the X11 backend's, which gtk_init_check takes
 // out of the arguments itself.
 constexpr GtkSwitch kGtkSwitches[] = {
-    {"--gtk-module", true}, {"--gtk-debug", true}, {"--gtk-no-debug", true},
-    {"--gdk-debug", true},  {"--gdk-no-debug", true}, {"--class", true},
-    {"--name", true},       {"--display", true},   {"--screen", true},
-    {"--g-fatal-warnings", false}, {"--sync", false}, {"--no-xshm", false},
+    {"--gtk-module", true},   {"--gtk-debug", true},
+    {"--gtk-no-debug", true}, {"--gdk-debug", true},
+    {"--gdk-no-debug", true}, {"--class", true},
+    {"--name", true},         {"--display", true},
+    {"--screen", true},       {"--g-fatal-warnings", false},
+    {"--sync", false},        {"--no-xshm", false},
 };
 
 const GtkSwitch* gtk_switch(std::string_view name) {
