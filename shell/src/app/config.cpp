@@ -88,13 +88,21 @@ const char* compiled_backend_host() {
 #endif
 }
 
+const char* compiled_version() {
+#ifdef QF_VERSION
+  return QF_VERSION;
+#else
+  return "0.1.0";
+#endif
+}
+
 Result<ShellConfig> build_shell_config(const std::string& production_host) {
   if (production_host.empty() || production_host.find_first_of("/:* ") != std::string::npos) {
     return Error{"invalid backend host \"" + production_host + "\" in the shell configuration"};
   }
   ShellConfig config;
-  config.product_name = "Quorix Flow";
-  config.version = "0.1.0";
+  config.product_name = kProductName;
+  config.version = compiled_version();
   config.identifier = "com.quorix.flow";
   config.entry_document = "index.html";
   config.dev_frontend_url = "http://localhost:5173/";

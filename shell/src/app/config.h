@@ -53,6 +53,12 @@ const std::string& content_security_policy_for(const ShellConfig& config, Fronte
 // Builds and checks the compiled-in configuration. `production_host` is the backend's HTTPS host.
 Result<ShellConfig> build_shell_config(const std::string& production_host);
 
+// The product's name, as windows, --version and automation sessions show it.
+inline constexpr const char* kProductName = "Quorix Flow";
+
+// The version of this build: the project version CMake configured (QF_VERSION).
+const char* compiled_version();
+
 // The backend host compiled into this build (QF_BACKEND_HOST at configure time).
 const char* compiled_backend_host();
 

@@ -2,6 +2,8 @@
 // what the window shell enables.
 #pragma once
 
+#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,6 +24,39 @@ struct LaunchOptions {
 // Reads the options from the program's arguments (without the program name) and the environment.
 // Arguments the shell does not know are left to GTK and otherwise ignored.
 LaunchOptions parse_launch_options(std::span<const std::string> args, const Environment& env);
+
+// What the command line asks for before any window exists.
+enum class CommandLineAction {
+  kRun,           // start the program (with whatever switches parse_launch_options reads)
+  kPrintHelp,     // --help
+  kPrintVersion,  // --version
+  kUsageError,    // a switch that neither the program nor GTK knows
+};
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::kRun;
+  // The first switch that was not understood (kUsageError only).
+  std::string unknown;
+};
+
+// Sorts the program's arguments (without the program name). The program's own switches are
+// `--automation`, `--help` and `--version`; GTK's documented standard switches are accepted too
+// (GTK takes them itself), with their value either after "=" or as the next argument. An unknown
+// switch outweighs --help, and --help outweighs --version. Arguments that do not begin with "-",
+// and everything after "--", are not switches and are ignored.
+CommandLine read_command_line(std::span<const std::string> args);
+
+// The text --help prints.
+std::string help_text();
+
+// The line --version prints: "Quorix Flow <version>".
+std::string version_line();
+
+// Answers --help, --version or a usage error by writing to `out` or `err`, and returns the exit
+// status (0, or 2 for a usage error). Returns nothing when the program should start. Needs no
+// display: it runs before GTK is initialised.
+std::optional<int> answer_command_line(std::span<const std::string> args, std::ostream& out,
+                                       std::ostream& err);
 
 // The program's name and version as an automation session reports them to its driver.
 struct AutomationIdentity {

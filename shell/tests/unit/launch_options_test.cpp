@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
 #include "app/config.h"
 #include "app/launch_options.h"
@@ -43,6 +44,85 @@ TEST(LaunchOptionsTest, SwitchesAndEnvironment) {
     LaunchOptions options = parse_launch_options(c.args, fake_environment(c.env));
     EXPECT_EQ(options.automation, c.automation);
     EXPECT_EQ(options.mock_capture_devices, c.mock_capture_devices);
+  }
+}
+
+TEST(CommandLineTest, SortsTheArguments) {
+  using Action = CommandLineAction;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Action action;
+    std::string unknown;
+  };
+  const Case cases[] = {
+      {"no arguments start the program", {}, Action::kRun, ""},
+      {"--automation starts the program", {"--automation"}, Action::kRun, ""},
+      {"WebKitWebDriver may pass --automation twice",
+       {"--automation", "--automation"},
+       Action::kRun,
+       ""},
+      {"plain words are ignored", {"report.txt", "-"}, Action::kRun, ""},
+      {"GTK's switches with a value after =",
+       {"--display=:1", "--class=Qf", "--name=qf", "--gtk-module=a", "--gdk-debug=events"},
+       Action::kRun,
+       ""},
+      {"GTK's switches with their value as the next argument",
+       {"--display", ":1", "--name", "-odd-name", "--automation"},
+       Action::kRun,
+       ""},
+      {"GTK's switches without a value", {"--sync", "--g-fatal-warnings"}, Action::kRun, ""},
+      {"--help", {"--help"}, Action::kPrintHelp, ""},
+      {"--version", {"--version"}, Action::kPrintVersion, ""},
+      {"--help outweighs --version", {"--version", "--help"}, Action::kPrintHelp, ""},
+      {"--help beside GTK's switches", {"--display=:1", "--help"}, Action::kPrintHelp, ""},
+      {"an unknown switch", {"--bogus"}, Action::kUsageError, "--bogus"},
+      {"an unknown short switch", {"-v"}, Action::kUsageError, "-v"},
+      {"the first unknown switch is named", {"--x", "--y"}, Action::kUsageError, "--x"},
+      {"an unknown switch outweighs --help", {"--help", "--bogus"}, Action::kUsageError, "--bogus"},
+      {"our switches take no value", {"--version=2"}, Action::kUsageError, "--version=2"},
+      {"look-alikes of --automation", {"--automation=1"}, Action::kUsageError, "--automation=1"},
+      {"a GTK switch without a value given one", {"--sync=1"}, Action::kUsageError, "--sync=1"},
+      {"a prefix of a GTK switch", {"--disp=:1"}, Action::kUsageError, "--disp=:1"},
+      {"everything after -- is not a switch", {"--", "--bogus", "--help"}, Action::kRun, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine command_line = read_command_line(c.args);
+    EXPECT_EQ(command_line.action, c.action);
+    EXPECT_EQ(command_line.unknown, c.unknown);
+  }
+}
+
+TEST(CommandLineTest, AnswersWithoutStartingTheProgram) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+  };
+  const std::string help = help_text();
+  const Case cases[] = {
+      {"a start is not answered", {"--automation"}, std::nullopt, "", ""},
+      {"--version", {"--version"}, 0, std::string("Quorix Flow ") + compiled_version() + "\n", ""},
+      {"--help on standard output", {"--help"}, 0, help, ""},
+      {"an unknown switch: the help on standard error",
+       {"--bogus"},
+       2,
+       "",
+       "quorix-flow: unknown option --bogus\n\n" + help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(answer_command_line(c.args, out, err), c.status);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+  }
+  for (const char* flag : {"--help", "--version", "--automation"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
 
