@@ -379,3 +379,58 @@ export function findingWordsOf(text: string): string[] {
 export function findingsIn(clause: string): FindingMention[] {
   return findingsInWords(findingWordsOf(clause));
 }
+
+// ---- One word at a time -----------------------------------------------------------------------
+
+/** Second words of the two-word stems by their first word ("free" → fluid, air). */
+const PAIRS_BY_FIRST = new Map<string, Map<string, string>>();
+for (const [stem, group] of STEMS) {
+  const space = stem.indexOf(' ');
+  if (space < 0) continue;
+  const first = stem.slice(0, space);
+  const seconds = PAIRS_BY_FIRST.get(first) ?? new Map<string, string>();
+  seconds.set(stem.slice(space + 1), group);
+  PAIRS_BY_FIRST.set(first, seconds);
+}
+
+/**
+ * What the guard needs to know of one word (lower case, letters only), worked out with the same
+ * tests as the functions above use on words, so that a reader that looks words up once gives
+ * the same clauses.
+ */
+export interface WordTraits {
+  /** A spelled-out number ("twelve"). */
+  numberWord: boolean;
+  /** Its comparison key; null for a word that is not one (short, a stop word, a negation, a side). */
+  key: string | null;
+  side: Side | null;
+  /** The finding group the word names on its own. */
+  group: string | null;
+  /** For the first word of a two-word finding ("free fluid"): the group by the second word. */
+  pairs: ReadonlyMap<string, string> | null;
+  /** "no", "not", "without", "nor": takes back what follows. */
+  preCue: boolean;
+  /** "seen", "identified" and their kind: after "not", takes back what went before. */
+  notSeen: boolean;
+  /** After "and", starts a new statement. */
+  newStatement: boolean;
+  /** The word with which this one takes back what follows ("negative" → "for", "free" → "of"). */
+  cuePair: string | null;
+}
+
+const CUE_PAIR_SECOND = new Map([...PRE_CUE_PAIRS].map((pair) => pair.split(' ') as [string, string]));
+
+export function wordTraits(word: string): WordTraits {
+  const excluded = word.length < 2 || STOP_WORDS.has(word) || NEGATION_WORDS.has(word) || word in SIDE_WORDS;
+  return {
+    numberWord: NUMBER_WORDS.has(word),
+    key: excluded ? null : keyOf(word),
+    side: Object.hasOwn(SIDE_WORDS, word) ? SIDE_WORDS[word] : null,
+    group: groupOfWord(word),
+    pairs: PAIRS_BY_FIRST.get(word) ?? null,
+    preCue: PRE_CUE_WORDS.has(word),
+    notSeen: NOT_SEEN.has(word),
+    newStatement: NEW_STATEMENT.has(word),
+    cuePair: CUE_PAIR_SECOND.get(word) ?? null,
+  };
+}

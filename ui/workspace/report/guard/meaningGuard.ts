@@ -4,25 +4,8 @@
  * other way, another side, another measurement, a number nobody dictated, or a dictated finding
  * that is missing. It only points; the radiologist decides.
  */
-import {
-  allNumbersIn,
-  bareNumbersIn,
-  clausesOf,
-  digitsForWords,
-  findingsInWords,
-  hasNumberWord,
-  keysOfWords,
-  measurementKey,
-  measurementsIn,
-  sentencesOf,
-  sidesOf,
-  sidesOfWords,
-  wordsOf,
-  type BareNumber,
-  type FindingMention,
-  type Measurement,
-  type Side,
-} from './guardText';
+import { keyCount, readText, SIDE_BITS, startReading, type Clause } from './guardReading';
+import { allNumbersIn, bareNumbersIn, digitsForWords, measurementsIn, sidesOf, type BareNumber, type FindingMention, type Side } from './guardText';
 
 export type GuardKind = 'negation' | 'laterality' | 'number' | 'dropped';
 
@@ -47,57 +30,13 @@ export interface GuardInput {
   templateText?: string;
 }
 
-/** A clause of the report or the dictation, with what the comparisons need, worked out once. */
-interface Clause {
-  text: string;
-  /** Its report line (0-based); -1 for the dictation. */
-  line: number;
-  sentence: number;
-  keys: string[];
-  /** The sides named, as a mask of SIDE_BITS. */
-  sides: number;
-  findings: FindingMention[];
-  measurements: Measurement[];
-  /** The identities of its measurements, in order. */
-  measurementKeys: string[];
-  /** Whether it spells out a number: its measurements were read from the text with digits put in. */
-  spelled: boolean;
-}
-
 /** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
 const MATCH_AT_LEAST = 0.5;
 /** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
 const COVERED_AT_LEAST = 0.5;
 
-function readClause(text: string, sentence: number): Clause {
-  let words = wordsOf(text);
-  let digits = text;
-  const spelled = hasNumberWord(words);
-  if (spelled) {
-    digits = digitsForWords(text);
-    words = wordsOf(digits);
-  }
-  const measurements = measurementsIn(digits);
-  return {
-    text,
-    line: -1,
-    sentence,
-    keys: keysOfWords(words),
-    sides: sideMask(sidesOfWords(words)),
-    findings: findingsInWords(words),
-    measurements,
-    measurementKeys: measurements.map(measurementKey),
-    spelled,
-  };
-}
-
 /** A copy of a clause on another line. */
 const placed = (clause: Clause, line: number): Clause => ({ ...clause, line });
-
-/** The clauses of a text, sentence by sentence. */
-function readText(text: string): Clause[][] {
-  return sentencesOf(text).map((sentence, s) => clausesOf(sentence).map((clause) => readClause(clause, s)));
-}
 
 /** A report line as the guard reads it, and the numbers outside measurements of its clauses. */
 interface LineReading {
@@ -128,9 +67,9 @@ function readLine(raw: string): LineReading {
     const text = plainLine(raw);
     reading = EMPTY_LINE;
     if (text.trim() !== '') {
-      const clauses = readText(text).flat();
+      const clauses = readText(text).sentences.flat();
       // Bare numbers are those outside the measurements as written.
-      const bare = clauses.map((c) => (/\d/.test(c.text) ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
+      const bare = clauses.map((c) => (c.hasDigit ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
       reading = { clauses, bare, run: 0 };
     }
   }
@@ -145,7 +84,7 @@ interface DictatedSentence {
   /** Whether it says something: a measurement, a side or a finding it affirms. */
   significant: boolean;
   /** The keys of all its clauses, each once. */
-  keys: string[];
+  keys: number[];
   /** The identities of all its measurements. */
   measurementKeys: string[];
   /** The finding groups it affirms. */
@@ -163,10 +102,11 @@ interface DictationReading {
 }
 
 function readDictation(dictation: string): DictationReading {
-  const sentenceTexts = sentencesOf(dictation);
+  const reading = readText(dictation);
   const measurementKeys = new Set<string>();
-  const numbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
-  const sentences = readText(dictation).map((clauses, s): DictatedSentence => {
+  // Without a spelled-out number in it, the dictation's digits are all the numbers it names.
+  const numbers = new Set<number>(allNumbersIn(reading.numberWord ? digitsForWords(dictation) : dictation));
+  const sentences = reading.sentences.map((clauses, s): DictatedSentence => {
     for (const clause of clauses) {
       clause.measurementKeys.forEach((key) => measurementKeys.add(key));
       for (const m of clause.measurements) {
@@ -176,10 +116,10 @@ function readDictation(dictation: string): DictationReading {
       }
     }
     return {
-      text: sentenceTexts[s],
+      text: reading.sentenceTexts[s],
       clauses,
       significant: clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated)),
-      keys: [...new Set(clauses.flatMap((c) => c.keys))],
+      keys: clauses.length === 1 ? clauses[0].keys : [...new Set(clauses.flatMap((c) => c.keys))],
       measurementKeys: clauses.flatMap((c) => c.measurementKeys),
       positiveTerms: clauses.flatMap((c) => c.findings.filter((f) => !f.negated).map((f) => f.term)),
       widest: clauses.length === 0 ? null : clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)),
@@ -225,8 +165,6 @@ function templateLines(templateText: string | undefined): Set<string> {
   return lines;
 }
 
-const SIDE_BITS: Record<Side, number> = { left: 1, right: 2, bilateral: 4 };
-
 function sideMask(sides: Set<Side>): number {
   let mask = 0;
   for (const side of sides) mask |= SIDE_BITS[side];
@@ -237,7 +175,7 @@ const sameSides = (a: number, b: number) => a === b;
 
 /** An index of report clauses by key: the best match for a dictated clause without comparing all pairs. */
 class ClauseIndex {
-  private readonly byKey = new Map<string, number[]>();
+  private readonly byKey = new Map<number, number[]>();
   /** Shared keys per report clause during one look-up, and the clauses touched (reset after). */
   private readonly counts: Uint16Array;
   private readonly touched: Int32Array;
@@ -254,7 +192,7 @@ class ClauseIndex {
     });
   }
 
-  has(key: string): boolean {
+  has(key: number): boolean {
     return this.byKey.has(key);
   }
 
@@ -323,6 +261,11 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   const fixed = templateLines(templateText);
   const reportLines = report.replace(/\r\n?/g, '\n').split('\n');
 
+  if (startReading()) {
+    // Readings held from before name keys of a vocabulary that is gone.
+    linesNow.clear();
+    lastDictation = null;
+  }
   runs += 1;
   const run = runs;
   linesBefore = linesNow;
@@ -445,6 +388,18 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
 }
 
+/** Per key id: the mark of the last key set marked, to count shared keys without a search. */
+let keyMarks = new Int32Array(1024);
+let lastMark = 0;
+
+/** Marks a clause's keys; answers the mark. */
+function markKeys(keys: readonly number[]): number {
+  if (keyMarks.length < keyCount()) keyMarks = new Int32Array(Math.max(keyCount(), keyMarks.length * 2));
+  lastMark += 1;
+  for (const key of keys) keyMarks[key] = lastMark;
+  return lastMark;
+}
+
 /**
  * The report's mention of the same finding that a dictated mention became: in the matched
  * clause when it names the finding, else in the report clause naming it that shares the most
@@ -458,13 +413,13 @@ function counterpartOf(
 ): { clause: Clause; mention: FindingMention } | null {
   const inMatched = matched?.findings.find((f) => f.term === mention.term);
   if (matched && inMatched) return { clause: matched, mention: inMatched };
-  const keys = clause.keys;
+  const marked = markKeys(clause.keys);
   let best: { clause: Clause; mention: FindingMention; score: number } | null = null;
   for (const candidate of naming) {
     const same = candidate.findings.find((f) => f.term === mention.term);
     if (!same) continue;
     let shared = 0;
-    for (const key of candidate.keys) if (keys.includes(key)) shared += 1;
+    for (const key of candidate.keys) if (keyMarks[key] === marked) shared += 1;
     let score = shared * 2;
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
