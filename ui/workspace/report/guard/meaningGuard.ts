@@ -67,9 +67,11 @@ function readLine(raw: string): LineReading {
     const text = plainLine(raw);
     reading = EMPTY_LINE;
     if (text.trim() !== '') {
-      const clauses = readText(text).sentences.flat();
+      const { sentences } = readText(text);
+      const clauses = sentences.length === 1 ? sentences[0] : sentences.flat();
       // Bare numbers are those outside the measurements as written.
-      const bare = clauses.map((c) => (c.hasDigit ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
+      const bare: (BareNumber[] | null)[] = [];
+      for (const c of clauses) bare.push(c.hasDigit ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null);
       reading = { clauses, bare, run: 0 };
     }
   }
@@ -86,9 +88,9 @@ interface DictatedSentence {
   /** The keys of all its clauses, each once. */
   keys: number[];
   /** The identities of all its measurements. */
-  measurementKeys: string[];
+  measurementKeys: readonly string[];
   /** The finding groups it affirms. */
-  positiveTerms: string[];
+  positiveTerms: readonly string[];
   /** Its clause with the most keys (the first of equals); null for a sentence without clauses. */
   widest: Clause | null;
 }
@@ -106,26 +108,64 @@ function readDictation(dictation: string): DictationReading {
   const measurementKeys = new Set<string>();
   // Without a spelled-out number in it, the dictation's digits are all the numbers it names.
   const numbers = new Set<number>(allNumbersIn(reading.numberWord ? digitsForWords(dictation) : dictation));
-  const sentences = reading.sentences.map((clauses, s): DictatedSentence => {
+  const sentences: DictatedSentence[] = [];
+  const all: Clause[] = [];
+  for (let s = 0; s < reading.sentences.length; s += 1) {
+    const clauses = reading.sentences[s];
+    let significant = false;
+    let sentenceMeasurements = NONE;
+    let positiveTerms = NONE;
+    let widest: Clause | null = null;
     for (const clause of clauses) {
-      clause.measurementKeys.forEach((key) => measurementKeys.add(key));
+      all.push(clause);
+      for (const key of clause.measurementKeys) {
+        measurementKeys.add(key);
+        if (sentenceMeasurements === NONE) sentenceMeasurements = [];
+        sentenceMeasurements.push(key);
+      }
       for (const m of clause.measurements) {
         // A length may be written in the other unit in the report: its value there counts as dictated.
         if (m.dimension === 'length') for (const v of m.values) numbers.add(Math.round((v / 10) * 1e6) / 1e6);
         for (const v of m.values) numbers.add(v);
       }
+      if (clause.measurements.length > 0 || clause.sides !== 0) significant = true;
+      for (const f of clause.findings) {
+        if (f.negated) continue;
+        significant = true;
+        if (positiveTerms === NONE) positiveTerms = [];
+        positiveTerms.push(f.term);
+      }
+      // The first of the clauses with the most keys.
+      if (widest === null || clause.keys.length > widest.keys.length) widest = clause;
     }
-    return {
+    sentences.push({
       text: reading.sentenceTexts[s],
       clauses,
-      significant: clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated)),
-      keys: clauses.length === 1 ? clauses[0].keys : [...new Set(clauses.flatMap((c) => c.keys))],
-      measurementKeys: clauses.flatMap((c) => c.measurementKeys),
-      positiveTerms: clauses.flatMap((c) => c.findings.filter((f) => !f.negated).map((f) => f.term)),
-      widest: clauses.length === 0 ? null : clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)),
-    };
-  });
-  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(sentences.flatMap((sentence) => sentence.clauses)) };
+      significant,
+      keys: clauses.length === 1 ? clauses[0].keys : keysOfAll(clauses),
+      measurementKeys: sentenceMeasurements,
+      positiveTerms,
+      widest,
+    });
+  }
+  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(all) };
+}
+
+/** Shared by the sentences without measurements or affirmed findings; never written to. */
+const NONE: string[] = [];
+
+/** The keys of some clauses, each once, in the order first met. */
+function keysOfAll(clauses: readonly Clause[]): number[] {
+  const keys: number[] = [];
+  const mark = markKeys(keys);
+  for (const clause of clauses) {
+    for (const key of clause.keys) {
+      if (keyMarks[key] === mark) continue;
+      keyMarks[key] = mark;
+      keys.push(key);
+    }
+  }
+  return keys;
 }
 
 let lastDictation: { text: string; reading: DictationReading } | null = null;
@@ -279,7 +319,8 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
     if (fixed.size > 0 && fixed.has(normalised(raw))) continue;
     const repeated = reading.run === run;
     reading.run = run;
-    reading.clauses.forEach((clause, i) => {
+    for (let i = 0; i < reading.clauses.length; i += 1) {
+      const clause = reading.clauses[i];
       if (repeated) {
         reportClauses.push(placed(clause, line));
       } else {
@@ -287,7 +328,7 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
         reportClauses.push(clause);
       }
       reportBare.push(reading.bare[i]);
-    });
+    }
   }
   const index = new ClauseIndex(reportClauses);
   const byTerm = clausesByTerm(reportClauses);
@@ -411,12 +452,14 @@ function counterpartOf(
   matched: Clause | null,
   naming: readonly Clause[],
 ): { clause: Clause; mention: FindingMention } | null {
-  const inMatched = matched?.findings.find((f) => f.term === mention.term);
+  const inMatched = matched === null ? undefined : mentionOf(matched, mention.term);
   if (matched && inMatched) return { clause: matched, mention: inMatched };
   const marked = markKeys(clause.keys);
-  let best: { clause: Clause; mention: FindingMention; score: number } | null = null;
+  let bestClause: Clause | null = null;
+  let bestMention: FindingMention | null = null;
+  let bestScore = 0;
   for (const candidate of naming) {
-    const same = candidate.findings.find((f) => f.term === mention.term);
+    const same = mentionOf(candidate, mention.term);
     if (!same) continue;
     let shared = 0;
     for (const key of candidate.keys) if (keyMarks[key] === marked) shared += 1;
@@ -424,7 +467,17 @@ function counterpartOf(
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
     if (same.negated === mention.negated) score += 0.5;
-    if (!best || score > best.score) best = { clause: candidate, mention: same, score };
+    if (bestClause === null || score > bestScore) {
+      bestClause = candidate;
+      bestMention = same;
+      bestScore = score;
+    }
   }
-  return best ? { clause: best.clause, mention: best.mention } : null;
+  return bestClause && bestMention ? { clause: bestClause, mention: bestMention } : null;
+}
+
+/** The clause's first mention of a finding group. */
+function mentionOf(clause: Clause, term: string): FindingMention | undefined {
+  for (const f of clause.findings) if (f.term === term) return f;
+  return undefined;
 }
