@@ -77,10 +77,13 @@ const canonical = (value: number) => Math.round(value * 1e6) / 1e6;
 export function measurementsIn(text: string): Measurement[] {
   const found: Measurement[] = [];
   if (!/\d/.test(text)) return found;
-  for (const match of text.matchAll(MEASUREMENT)) {
+  // exec on the shared pattern rather than matchAll, which copies the pattern on every call.
+  MEASUREMENT.lastIndex = 0;
+  for (let match = MEASUREMENT.exec(text); match !== null; match = MEASUREMENT.exec(text)) {
     const { dimension, factor } = unitOf(match[4]);
-    const values = [match[1], match[2], match[3]].filter((v): v is string => v !== undefined).map((v) => canonical(Number(v) * factor));
-    found.push({ dimension, values, text: match[0].trim(), index: match.index ?? 0 });
+    const values: number[] = [];
+    for (let g = 1; g <= 3; g += 1) if (match[g] !== undefined) values.push(canonical(Number(match[g]) * factor));
+    found.push({ dimension, values, text: match[0].trim(), index: match.index });
   }
   return found;
 }
@@ -101,22 +104,25 @@ export interface BareNumber {
 
 /** Numbers in a text outside its measurements (given), without a list number at its start. */
 export function bareNumbersIn(text: string, measurements: readonly Measurement[]): BareNumber[] {
-  const taken = measurements.map((m) => [m.index, m.index + m.text.length] as const);
   const listNumber = /^\s*\d+[.)]\s/.exec(text);
   const found: BareNumber[] = [];
-  for (const match of text.matchAll(BARE_NUMBER)) {
-    const at = match.index ?? 0;
+  BARE_NUMBER.lastIndex = 0;
+  for (let match = BARE_NUMBER.exec(text); match !== null; match = BARE_NUMBER.exec(text)) {
+    const at = match.index;
     if (listNumber && at < listNumber[0].length) continue;
-    if (taken.some(([start, end]) => at >= start && at < end)) continue;
+    if (measurements.some((m) => at >= m.index && at < m.index + m.text.length)) continue;
     found.push({ value: canonical(Number(match[1])), text: match[1], index: at });
   }
   return found;
 }
 
+const NUMBER = /\d+(?:\.\d+)?/g;
+
 /** Every numeric value a text names, measurements and bare numbers alike, as written. */
 export function allNumbersIn(text: string): number[] {
   const values: number[] = [];
-  for (const match of text.matchAll(/\d+(?:\.\d+)?/g)) values.push(canonical(Number(match[0])));
+  NUMBER.lastIndex = 0;
+  for (let match = NUMBER.exec(text); match !== null; match = NUMBER.exec(text)) values.push(canonical(Number(match[0])));
   return values;
 }
 
@@ -133,10 +139,17 @@ export function sentencesOf(text: string): string[] {
     .filter((s) => /[a-z0-9]/i.test(s));
 }
 
+const CLAUSE_BREAK = /,(?!\d)|\b(?:but|however|whereas|although|while)\b/i;
+
 /** Clauses of a sentence: split at commas and at words that turn to another statement. */
 export function clausesOf(sentence: string): string[] {
+  // Most sentences are one clause: a test costs far less than a split.
+  if (!CLAUSE_BREAK.test(sentence)) {
+    const clause = sentence.trim();
+    return /[a-z0-9]/i.test(clause) ? [clause] : [];
+  }
   return sentence
-    .split(/,(?!\d)|\b(?:but|however|whereas|although|while)\b/i)
+    .split(CLAUSE_BREAK)
     .map((c) => c.trim())
     .filter((c) => /[a-z0-9]/i.test(c));
 }

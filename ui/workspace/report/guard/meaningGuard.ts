@@ -66,7 +66,7 @@ function readLine(raw: string): LineReading {
   if (!reading) {
     const text = plainLine(raw);
     reading = EMPTY_LINE;
-    if (text.trim() !== '') {
+    if (/\S/.test(text)) {
       const { sentences } = readText(text);
       const clauses = sentences.length === 1 ? sentences[0] : sentences.flat();
       // Bare numbers are those outside the measurements as written.
@@ -223,13 +223,14 @@ class ClauseIndex {
   constructor(readonly clauses: readonly Clause[]) {
     this.counts = new Uint16Array(clauses.length);
     this.touched = new Int32Array(clauses.length);
-    clauses.forEach((clause, i) => {
-      for (const key of clause.keys) {
-        const list = this.byKey.get(key);
+    for (let i = 0; i < clauses.length; i += 1) {
+      const keys = clauses[i].keys;
+      for (let k = 0; k < keys.length; k += 1) {
+        const list = this.byKey.get(keys[k]);
         if (list) list.push(i);
-        else this.byKey.set(key, [i]);
+        else this.byKey.set(keys[k], [i]);
       }
-    });
+    }
   }
 
   has(key: number): boolean {
@@ -244,10 +245,11 @@ class ClauseIndex {
     if (dictated.keys.length === 0) return null;
     const { counts, touched } = this;
     let touchedCount = 0;
-    for (const key of dictated.keys) {
-      const list = this.byKey.get(key);
+    for (let k = 0; k < dictated.keys.length; k += 1) {
+      const list = this.byKey.get(dictated.keys[k]);
       if (!list) continue;
-      for (const i of list) {
+      for (let l = 0; l < list.length; l += 1) {
+        const i = list[l];
         if (counts[i] === 0) touched[touchedCount++] = i;
         counts[i] += 1;
       }
@@ -370,7 +372,8 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
       continue;
     }
 
-    clauses.forEach((clause, c) => {
+    for (let c = 0; c < clauses.length; c += 1) {
+      const clause = clauses[c];
       const match = matches[c];
 
       // Negation: the same finding, stated the other way in the clause it became.
@@ -398,7 +401,7 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
         if (other && target) explained.add(`${target.line}|${target.measurementKeys[at]}`);
         add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
       });
-    });
+    }
   }
 
   // The other way round: a finding the report affirms that the dictation only ever negated. With
@@ -414,17 +417,20 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   }
 
   // Numbers in the report that nobody dictated (the template's fixed text aside).
-  reportClauses.forEach((clause, c) => {
-    clause.measurements.forEach((m, k) => {
+  for (let c = 0; c < reportClauses.length; c += 1) {
+    const clause = reportClauses[c];
+    for (let k = 0; k < clause.measurements.length; k += 1) {
       const key = clause.measurementKeys[k];
-      if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) return;
-      add('number', null, m.text, clause.line);
-    });
-    for (const n of reportBare[c] ?? []) {
+      if (dictatedMeasurementKeys.has(key) || (explained.size > 0 && explained.has(`${clause.line}|${key}`))) continue;
+      add('number', null, clause.measurements[k].text, clause.line);
+    }
+    const bare = reportBare[c];
+    if (bare === null) continue;
+    for (const n of bare) {
       if (dictatedNumbers.has(n.value)) continue;
       add('number', null, n.text, clause.line);
     }
-  });
+  }
 
   return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
 }
@@ -437,7 +443,7 @@ let lastMark = 0;
 function markKeys(keys: readonly number[]): number {
   if (keyMarks.length < keyCount()) keyMarks = new Int32Array(Math.max(keyCount(), keyMarks.length * 2));
   lastMark += 1;
-  for (const key of keys) keyMarks[key] = lastMark;
+  for (let k = 0; k < keys.length; k += 1) keyMarks[keys[k]] = lastMark;
   return lastMark;
 }
 
@@ -458,11 +464,13 @@ function counterpartOf(
   let bestClause: Clause | null = null;
   let bestMention: FindingMention | null = null;
   let bestScore = 0;
-  for (const candidate of naming) {
+  for (let n = 0; n < naming.length; n += 1) {
+    const candidate = naming[n];
     const same = mentionOf(candidate, mention.term);
     if (!same) continue;
     let shared = 0;
-    for (const key of candidate.keys) if (keyMarks[key] === marked) shared += 1;
+    const keys = candidate.keys;
+    for (let k = 0; k < keys.length; k += 1) if (keyMarks[keys[k]] === marked) shared += 1;
     let score = shared * 2;
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
@@ -478,6 +486,7 @@ function counterpartOf(
 
 /** The clause's first mention of a finding group. */
 function mentionOf(clause: Clause, term: string): FindingMention | undefined {
-  for (const f of clause.findings) if (f.term === term) return f;
+  const findings = clause.findings;
+  for (let f = 0; f < findings.length; f += 1) if (findings[f].term === term) return findings[f];
   return undefined;
 }
