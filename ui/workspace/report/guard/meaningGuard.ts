@@ -298,10 +298,24 @@ function idOf(kind: GuardKind, dictated: string | null, report: string | null): 
   return `${kind}-${(hash >>> 0).toString(36)}`;
 }
 
-/** The findings of the guard for one dictation and one report; empty when they agree. */
-export function findMeaningChanges({ dictation, report, templateText }: GuardInput): GuardFinding[] {
+/** The report as the guard compares it. */
+interface ReportReading {
+  /** Its lines as given. */
+  lines: string[];
+  /** Its clauses in order (the template's fixed lines left out), and the bare numbers of each. */
+  clauses: Clause[];
+  bare: (BareNumber[] | null)[];
+  index: ClauseIndex;
+  byTerm: Map<string, Clause[]>;
+  /** The finding groups it affirms. */
+  positiveTerms: Set<string>;
+  /** Its measurements anywhere, by identity. */
+  measurementKeys: Set<string>;
+}
+
+function readReport(report: string, templateText: string | undefined): ReportReading {
   const fixed = templateLines(templateText);
-  const reportLines = report.replace(/\r\n?/g, '\n').split('\n');
+  const lines = report.replace(/\r\n?/g, '\n').split('\n');
 
   if (startReading()) {
     // Readings held from before name keys of a vocabulary that is gone.
@@ -312,10 +326,10 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
   const run = runs;
   linesBefore = linesNow;
   linesNow = new Map();
-  const reportClauses: Clause[] = [];
-  const reportBare: (BareNumber[] | null)[] = [];
-  for (let line = 0; line < reportLines.length; line += 1) {
-    const raw = reportLines[line];
+  const clauses: Clause[] = [];
+  const bare: (BareNumber[] | null)[] = [];
+  for (let line = 0; line < lines.length; line += 1) {
+    const raw = lines[line];
     const reading = readLine(raw);
     if (reading.clauses.length === 0) continue;
     if (fixed.size > 0 && fixed.has(normalised(raw))) continue;
@@ -324,35 +338,57 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
     for (let i = 0; i < reading.clauses.length; i += 1) {
       const clause = reading.clauses[i];
       if (repeated) {
-        reportClauses.push(placed(clause, line));
+        clauses.push(placed(clause, line));
       } else {
         clause.line = line;
-        reportClauses.push(clause);
+        clauses.push(clause);
       }
-      reportBare.push(reading.bare[i]);
+      bare.push(reading.bare[i]);
     }
   }
-  const index = new ClauseIndex(reportClauses);
-  const byTerm = clausesByTerm(reportClauses);
-  const positiveInReport = new Set<string>();
-  for (const clause of reportClauses) for (const f of clause.findings) if (!f.negated) positiveInReport.add(f.term);
+  const positiveTerms = new Set<string>();
+  const measurementKeys = new Set<string>();
+  for (const clause of clauses) {
+    for (const f of clause.findings) if (!f.negated) positiveTerms.add(f.term);
+    for (const key of clause.measurementKeys) measurementKeys.add(key);
+  }
+  return { lines, clauses, bare, index: new ClauseIndex(clauses), byTerm: clausesByTerm(clauses), positiveTerms, measurementKeys };
+}
 
+/** The findings of one run, each once. */
+class Findings {
+  readonly list: GuardFinding[] = [];
+  private readonly seen = new Set<string>();
+
+  add(kind: GuardKind, dictated: string | null, report: string | null, line: number | null) {
+    const id = idOf(kind, dictated, report);
+    if (this.seen.has(id)) return;
+    this.seen.add(id);
+    this.list.push({ id, kind, dictated, report, line });
+  }
+}
+
+/**
+ * The findings of the guard for one dictation and one report; empty when they agree. Each step
+ * is a function of its own: the script engine optimises them apart, so that a first reading
+ * (new text, new paths) does not send the comparisons back to unoptimised code.
+ */
+export function findMeaningChanges({ dictation, report, templateText }: GuardInput): GuardFinding[] {
+  const reading = readReport(report, templateText);
   const dictated = dictationReading(dictation);
+  const findings = new Findings();
+  const explained = compareSentences(dictated, reading, findings);
+  reportAffirmsNegated(dictated, reading, findings);
+  undictatedNumbers(dictated, reading, explained, findings);
+  return findings.list.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
+}
 
-  const findings: GuardFinding[] = [];
-  const seen = new Set<string>();
-  const add = (kind: GuardKind, dictated: string | null, reportPhrase: string | null, line: number | null) => {
-    const id = idOf(kind, dictated, reportPhrase);
-    if (seen.has(id)) return;
-    seen.add(id);
-    findings.push({ id, kind, dictated, report: reportPhrase, line });
-  };
-
-  // Measurements anywhere in the report, by identity; the dictation's are read with it.
-  const reportMeasurementKeys = new Set<string>();
-  for (const clause of reportClauses) for (const key of clause.measurementKeys) reportMeasurementKeys.add(key);
-  const dictatedMeasurementKeys = dictated.measurementKeys;
-  const dictatedNumbers = dictated.numbers;
+/**
+ * Each dictated sentence against the report: dropped, negated the other way, another side,
+ * another measurement. Answers the report measurements already named as the other side of a
+ * dictated one ("line|key").
+ */
+function compareSentences(dictated: DictationReading, report: ReportReading, findings: Findings): Set<string> {
   /** Report measurements already named as the other side of a dictated one. */
   const explained = new Set<string>();
 
@@ -361,14 +397,14 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
 
     // Dropped: a sentence that says something and whose words the report barely has.
     let covered = 0;
-    for (const key of keys) if (index.has(key)) covered += 1;
-    const matches = clauses.map((c) => index.best(c));
+    for (const key of keys) if (report.index.has(key)) covered += 1;
+    const matches = clauses.map((c) => report.index.best(c));
     const anyMatch = matches.some((m) => m !== null);
-    const allMeasurementsThere = sentence.measurementKeys.every((key) => reportMeasurementKeys.has(key));
-    const termsThere = sentence.positiveTerms.every((term) => positiveInReport.has(term));
+    const allMeasurementsThere = sentence.measurementKeys.every((key) => report.measurementKeys.has(key));
+    const termsThere = sentence.positiveTerms.every((term) => report.positiveTerms.has(term));
     if (sentence.significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
-      const near = sentence.widest ? index.best(sentence.widest, 0.01) : null;
-      add('dropped', sentence.text, null, near ? near.clause.line : null);
+      const near = sentence.widest ? report.index.best(sentence.widest, 0.01) : null;
+      findings.add('dropped', sentence.text, null, near ? near.clause.line : null);
       continue;
     }
 
@@ -378,61 +414,65 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
 
       // Negation: the same finding, stated the other way in the clause it became.
       for (const mention of clause.findings) {
-        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, byTerm.get(mention.term) ?? []);
+        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, report.byTerm.get(mention.term) ?? []);
         if (counterpart && counterpart.mention.negated !== mention.negated) {
-          add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
+          findings.add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
         }
       }
 
       // Laterality: the clause it became names another side, or none.
       if (clause.sides !== 0 && match && !sameSides(clause.sides, match.clause.sides)) {
-        const lineSides = sideMask(sidesOf(reportLines[match.clause.line]));
+        const lineSides = sideMask(sidesOf(report.lines[match.clause.line]));
         if (match.clause.sides !== 0 || lineSides === 0 || !sameSides(clause.sides, lineSides)) {
-          add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
+          findings.add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
         }
       }
 
       // Measurements: each dictated one appears in the report with the same value.
       clause.measurements.forEach((m, k) => {
-        if (reportMeasurementKeys.has(clause.measurementKeys[k])) return;
-        const target = match?.clause ?? index.best(clause, 0.01)?.clause ?? null;
-        const at = target ? target.measurements.findIndex((r, j) => r.dimension === m.dimension && !dictatedMeasurementKeys.has(target.measurementKeys[j])) : -1;
+        if (report.measurementKeys.has(clause.measurementKeys[k])) return;
+        const target = match?.clause ?? report.index.best(clause, 0.01)?.clause ?? null;
+        const at = target ? target.measurements.findIndex((r, j) => r.dimension === m.dimension && !dictated.measurementKeys.has(target.measurementKeys[j])) : -1;
         const other = target && at >= 0 ? target.measurements[at] : undefined;
         if (other && target) explained.add(`${target.line}|${target.measurementKeys[at]}`);
-        add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
+        findings.add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
       });
     }
   }
 
+  return explained;
+}
+
+function reportAffirmsNegated(dictated: DictationReading, report: ReportReading, findings: Findings) {
   // The other way round: a finding the report affirms that the dictation only ever negated. With
   // a statement repeated (both sides, several levels) the forward look-up may meet an agreeing copy.
-  for (const clause of reportClauses) {
+  for (const clause of report.clauses) {
     for (const mention of clause.findings) {
       if (mention.negated) continue;
       const naming = dictated.byTerm.get(mention.term);
       if (!naming) continue;
       const counterpart = counterpartOf(mention, clause, null, naming);
-      if (counterpart && counterpart.mention.negated) add('negation', counterpart.clause.text, clause.text, clause.line);
+      if (counterpart && counterpart.mention.negated) findings.add('negation', counterpart.clause.text, clause.text, clause.line);
     }
   }
+}
 
+function undictatedNumbers(dictated: DictationReading, report: ReportReading, explained: ReadonlySet<string>, findings: Findings) {
   // Numbers in the report that nobody dictated (the template's fixed text aside).
-  for (let c = 0; c < reportClauses.length; c += 1) {
-    const clause = reportClauses[c];
+  for (let c = 0; c < report.clauses.length; c += 1) {
+    const clause = report.clauses[c];
     for (let k = 0; k < clause.measurements.length; k += 1) {
       const key = clause.measurementKeys[k];
-      if (dictatedMeasurementKeys.has(key) || (explained.size > 0 && explained.has(`${clause.line}|${key}`))) continue;
-      add('number', null, clause.measurements[k].text, clause.line);
+      if (dictated.measurementKeys.has(key) || (explained.size > 0 && explained.has(`${clause.line}|${key}`))) continue;
+      findings.add('number', null, clause.measurements[k].text, clause.line);
     }
-    const bare = reportBare[c];
+    const bare = report.bare[c];
     if (bare === null) continue;
     for (const n of bare) {
-      if (dictatedNumbers.has(n.value)) continue;
-      add('number', null, n.text, clause.line);
+      if (dictated.numbers.has(n.value)) continue;
+      findings.add('number', null, n.text, clause.line);
     }
   }
-
-  return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
 }
 
 /** Per key id: the mark of the last key set marked, to count shared keys without a search. */
