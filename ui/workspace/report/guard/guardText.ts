@@ -133,25 +133,59 @@ export function allNumbersIn(text: string): number[] {
  * decimal point (the full stop of "2.1" joins digits on both sides).
  */
 export function sentencesOf(text: string): string[] {
-  return text
-    .split(/\n|[;!?]|(?<!\d)\.|\.(?!\d)/)
-    .map((s) => s.trim())
-    .filter((s) => /[a-z0-9]/i.test(s));
+  return piecesOf(text, SENTENCE_BREAK);
 }
 
-const CLAUSE_BREAK = /,(?!\d)|\b(?:but|however|whereas|although|while)\b/i;
+const SENTENCE_BREAK = /\n|[;!?]|(?<!\d)\.|\.(?!\d)/g;
+const LETTER_OR_DIGIT = /[a-z0-9]/i;
+
+/** The white space trim() removes. */
+function isSpace(c: number): boolean {
+  if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
+  if (c < 160) return false;
+  return c === 160 || c === 5760 || (c >= 8192 && c <= 8202) || c === 8232 || c === 8233 || c === 8239 || c === 8287 || c === 12288 || c === 65279;
+}
+
+/** A character of \w: a letter, a digit or "_". */
+function isWordChar(c: number): boolean {
+  return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 95;
+}
+
+/**
+ * The pieces of a text between the matches of a global pattern, trimmed, those without a letter
+ * or digit left out: what split, trim and a filter give, found with test() so that the only new
+ * strings are the pieces kept. A match is one character, or a whole word (the clause breaks).
+ */
+function piecesOf(text: string, breaks: RegExp): string[] {
+  const pieces: string[] = [];
+  let from = 0;
+  breaks.lastIndex = 0;
+  for (;;) {
+    const found = breaks.test(text);
+    const end = found ? breaks.lastIndex : text.length;
+    let start = end;
+    if (found) {
+      start = end - 1;
+      while (start > from && isWordChar(text.charCodeAt(start)) && isWordChar(text.charCodeAt(start - 1))) start -= 1;
+    }
+    let a = from;
+    let b = start;
+    while (a < b && isSpace(text.charCodeAt(a))) a += 1;
+    while (b > a && isSpace(text.charCodeAt(b - 1))) b -= 1;
+    if (a < b) {
+      const piece = text.slice(a, b);
+      if (LETTER_OR_DIGIT.test(piece)) pieces.push(piece);
+    }
+    if (!found) return pieces;
+    from = end;
+  }
+}
+
+const CLAUSE_BREAK = /,(?!\d)|\b(?:but|however|whereas|although|while)\b/gi;
 
 /** Clauses of a sentence: split at commas and at words that turn to another statement. */
 export function clausesOf(sentence: string): string[] {
-  // Most sentences are one clause: a test costs far less than a split.
-  if (!CLAUSE_BREAK.test(sentence)) {
-    const clause = sentence.trim();
-    return /[a-z0-9]/i.test(clause) ? [clause] : [];
-  }
-  return sentence
-    .split(CLAUSE_BREAK)
-    .map((c) => c.trim())
-    .filter((c) => /[a-z0-9]/i.test(c));
+  return piecesOf(sentence, CLAUSE_BREAK);
 }
 
 // ---- Words -----------------------------------------------------------------------------------
