@@ -146,7 +146,7 @@ function readWords(text: string): boolean {
 function readClause(text: string, sentence: number): Clause {
   const hasDigit = DIGIT.test(text);
   const spelled = readWords(text);
-  let measurements: Measurement[] = [];
+  let measurements = NO_MEASUREMENTS;
   if (spelled) {
     const digits = digitsForWords(text);
     readWords(digits);
@@ -182,13 +182,16 @@ function readClause(text: string, sentence: number): Clause {
     sides,
     findings: named ? findingsOfWords() : EMPTY_FINDINGS,
     measurements,
-    measurementKeys: measurements.length === 0 ? [] : measurements.map(measurementKey),
+    measurementKeys: measurements.length === 0 ? NO_MEASUREMENT_KEYS : measurements.map(measurementKey),
     spelled,
     hasDigit,
   };
 }
 
+/** Shared by the clauses without findings or measurements; never written to. */
 const EMPTY_FINDINGS: FindingMention[] = [];
+const NO_MEASUREMENTS: Measurement[] = [];
+const NO_MEASUREMENT_KEYS: string[] = [];
 /** Scratch for one clause: where its mentions stand, its cues and the ends of its statements. */
 let mentionAt = new Int32Array(64);
 let preCues = new Int32Array(64);

@@ -61,13 +61,23 @@ const NUM = '(\\d+(?:\\.\\d+)?)';
 const BY = '\\s*(?:x|×|by)\\s*';
 const MEASUREMENT = new RegExp(`(?<![\\w.])${NUM}(?:${BY}${NUM})?(?:${BY}${NUM})?\\s*${UNIT_PATTERN}(?![a-z])`, 'gi');
 
-function unitOf(unit: string): { dimension: Dimension; factor: number } {
+interface Unit {
+  dimension: Dimension;
+  factor: number;
+}
+const MM: Unit = { dimension: 'length', factor: 1 };
+const CM: Unit = { dimension: 'length', factor: 10 };
+const HU: Unit = { dimension: 'density', factor: 1 };
+const PERCENT: Unit = { dimension: 'percent', factor: 1 };
+const ML: Unit = { dimension: 'volume', factor: 1 };
+
+function unitOf(unit: string): Unit {
   const u = unit.toLowerCase();
-  if (u === 'mm' || u.startsWith('millimet')) return { dimension: 'length', factor: 1 };
-  if (u === 'cm' || u.startsWith('centimet')) return { dimension: 'length', factor: 10 };
-  if (u === 'hu' || u.startsWith('hounsfield')) return { dimension: 'density', factor: 1 };
-  if (u === '%' || u.startsWith('per')) return { dimension: 'percent', factor: 1 };
-  return { dimension: 'volume', factor: 1 };
+  if (u === 'mm' || u.startsWith('millimet')) return MM;
+  if (u === 'cm' || u.startsWith('centimet')) return CM;
+  if (u === 'hu' || u.startsWith('hounsfield')) return HU;
+  if (u === '%' || u.startsWith('per')) return PERCENT;
+  return ML;
 }
 
 /** Rounded so that 2.1 cm and 21 mm compare equal despite floating point. */
@@ -90,6 +100,7 @@ export function measurementsIn(text: string): Measurement[] {
 
 /** The identity of a measurement for comparison: the dimension and the values, order ignored. */
 export function measurementKey(m: Pick<Measurement, 'dimension' | 'values'>): string {
+  if (m.values.length === 1) return `${m.dimension}:${m.values[0]}`;
   return `${m.dimension}:${[...m.values].sort((a, b) => a - b).join('x')}`;
 }
 

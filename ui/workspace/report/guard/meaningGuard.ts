@@ -298,6 +298,8 @@ function idOf(kind: GuardKind, dictated: string | null, report: string | null): 
   return `${kind}-${(hash >>> 0).toString(36)}`;
 }
 
+const NO_CLAUSES: readonly Clause[] = [];
+
 /** The report as the guard compares it. */
 interface ReportReading {
   /** Its lines as given. */
@@ -397,11 +399,18 @@ function compareSentences(dictated: DictationReading, report: ReportReading, fin
 
     // Dropped: a sentence that says something and whose words the report barely has.
     let covered = 0;
-    for (const key of keys) if (report.index.has(key)) covered += 1;
-    const matches = clauses.map((c) => report.index.best(c));
-    const anyMatch = matches.some((m) => m !== null);
-    const allMeasurementsThere = sentence.measurementKeys.every((key) => report.measurementKeys.has(key));
-    const termsThere = sentence.positiveTerms.every((term) => report.positiveTerms.has(term));
+    for (let k = 0; k < keys.length; k += 1) if (report.index.has(keys[k])) covered += 1;
+    const matches: ({ clause: Clause; share: number } | null)[] = [];
+    let anyMatch = false;
+    for (let c = 0; c < clauses.length; c += 1) {
+      const match = report.index.best(clauses[c]);
+      if (match !== null) anyMatch = true;
+      matches.push(match);
+    }
+    let allMeasurementsThere = true;
+    for (const key of sentence.measurementKeys) if (!report.measurementKeys.has(key)) allMeasurementsThere = false;
+    let termsThere = true;
+    for (const term of sentence.positiveTerms) if (!report.positiveTerms.has(term)) termsThere = false;
     if (sentence.significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
       const near = sentence.widest ? report.index.best(sentence.widest, 0.01) : null;
       findings.add('dropped', sentence.text, null, near ? near.clause.line : null);
@@ -414,7 +423,7 @@ function compareSentences(dictated: DictationReading, report: ReportReading, fin
 
       // Negation: the same finding, stated the other way in the clause it became.
       for (const mention of clause.findings) {
-        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, report.byTerm.get(mention.term) ?? []);
+        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, report.byTerm.get(mention.term) ?? NO_CLAUSES);
         if (counterpart && counterpart.mention.negated !== mention.negated) {
           findings.add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
         }
