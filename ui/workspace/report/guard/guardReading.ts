@@ -59,6 +59,8 @@ const CUE_FLAGS: Record<string, number> = { not: NOT, absent: ABSENT, ruled: RUL
 
 /** What the guard needs of one word, worked out the first time it is met. */
 interface WordInfo {
+  /** The word in lower case. */
+  word: string;
   /** Its key id; -1 for a word that is not a key. */
   key: number;
   /** Its side, as SIDE_BITS. */
@@ -79,8 +81,14 @@ let keyIds = new Map<string, number>();
 let keyStamps = new Int32Array(1024);
 let clauseStamp = 0;
 
-function infoOf(word: string): WordInfo {
-  return vocabulary.get(word) ?? learn(word);
+/** The entry of a word in any case: each spelling is kept, and shares the entry of its lower case. */
+function infoOf(written: string): WordInfo {
+  const known = vocabulary.get(written);
+  if (known !== undefined) return known;
+  const word = written.toLowerCase();
+  const info = vocabulary.get(word) ?? learn(word);
+  if (word !== written) vocabulary.set(written, info);
+  return info;
 }
 
 function learn(word: string): WordInfo {
@@ -97,7 +105,7 @@ function learn(word: string): WordInfo {
     (traits.newStatement ? NEW_STATEMENT : 0) |
     (Object.hasOwn(CUE_FLAGS, word) ? CUE_FLAGS[word] : 0) |
     (traits.group !== null || traits.pairs !== null ? FINDING : 0);
-  const info: WordInfo = { key, side: traits.side === null ? 0 : SIDE_BITS[traits.side], flags, group: traits.group, pairs: traits.pairs, cuePair: null };
+  const info: WordInfo = { word, key, side: traits.side === null ? 0 : SIDE_BITS[traits.side], flags, group: traits.group, pairs: traits.pairs, cuePair: null };
   vocabulary.set(word, info);
   if (traits.cuePair !== null) info.cuePair = infoOf(traits.cuePair);
   return info;
@@ -125,18 +133,24 @@ export function keyCount(): number {
 
 const DIGIT = /\d/;
 
-/** The words of the clause being read and what is known of each (slots past wordCount are stale). */
-let clauseWords: string[] = [];
+/** What is known of each word of the clause being read (slots past wordCount are stale). */
 const clauseInfos: WordInfo[] = [];
 let wordCount = 0;
 
+/** Letters whose lower case is or holds an ASCII letter (İ, the Kelvin sign). */
+const ODD_LETTER = /[\u0130\u212a]/;
+/** The words of wordsOf, in the case written: without the odd letters above, the same runs. */
+const WORD = /[a-z]+/gi;
+const NO_WORDS: string[] = [];
+
 /** Looks the words of a text up; answers whether one is a spelled-out number. */
 function readWords(text: string): boolean {
-  clauseWords = wordsOf(text);
-  wordCount = clauseWords.length;
+  // Words are looked up as written (the vocabulary knows each spelling), which spares a copy in lower case.
+  const words = ODD_LETTER.test(text) ? wordsOf(text) : (text.match(WORD) ?? NO_WORDS);
+  wordCount = words.length;
   let numberWord = false;
   for (let i = 0; i < wordCount; i += 1) {
-    const info = infoOf(clauseWords[i]);
+    const info = infoOf(words[i]);
     clauseInfos[i] = info;
     if ((info.flags & NUMBER_WORD) !== 0) numberWord = true;
   }
@@ -210,7 +224,6 @@ function endsBetween(ends: number, from: number, to: number): boolean {
  */
 function findingsOfWords(): FindingMention[] {
   const count = wordCount;
-  const words = clauseWords;
   const infos = clauseInfos;
   if (mentionAt.length < count) {
     mentionAt = new Int32Array(count * 2);
@@ -224,16 +237,16 @@ function findingsOfWords(): FindingMention[] {
     const info = infos[i];
     if ((info.flags & FINDING) === 0) continue;
     if (info.pairs !== null && i + 1 < count) {
-      const pair = info.pairs.get(words[i + 1]);
+      const pair = info.pairs.get(infos[i + 1].word);
       if (pair !== undefined) {
-        (mentions ??= []).push({ term: pair, text: `${words[i]} ${words[i + 1]}`, negated: false });
+        (mentions ??= []).push({ term: pair, text: `${info.word} ${infos[i + 1].word}`, negated: false });
         mentionAt[mentionCount++] = i;
         i += 1;
         continue;
       }
     }
     if (info.group !== null) {
-      (mentions ??= []).push({ term: info.group, text: words[i], negated: false });
+      (mentions ??= []).push({ term: info.group, text: info.word, negated: false });
       mentionAt[mentionCount++] = i;
     }
   }

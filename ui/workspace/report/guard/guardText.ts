@@ -184,7 +184,7 @@ function piecesOf(text: string, breaks: RegExp): string[] {
     while (a < b && isSpace(text.charCodeAt(a))) a += 1;
     while (b > a && isSpace(text.charCodeAt(b - 1))) b -= 1;
     if (a < b) {
-      const piece = text.slice(a, b);
+      const piece = a === 0 && b === text.length ? text : text.slice(a, b);
       if (LETTER_OR_DIGIT.test(piece)) pieces.push(piece);
     }
     if (!found) return pieces;
