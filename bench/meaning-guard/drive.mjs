@@ -56,7 +56,8 @@ try {
     `${setup.planted} changes planted, ${setup.found} found; findings on the faithful report: ${setup.faithfulFindings}`);
   console.log(`  guard, same report again:  median ${f(guard.ms)} ms (worst ${f(guard.worst)} ms over ${ROUNDS})`);
   console.log(`  guard, one line edited:    median ${f(edit.ms)} ms (worst ${f(edit.worst)} ms over ${ROUNDS})`);
-  console.log(`  guard, nothing read before: median ${f(first.ms)} ms (worst ${f(first.worst)} ms over ${ROUNDS})`);
+  // A report that arrives or opens is read for the first time: the same goal holds for it.
+  console.log(`  guard, nothing read before: median ${f(first.ms)} ms (worst ${f(first.worst)} ms over ${ROUNDS}); goal ≤ ${GOAL_MS} ms ${first.ms <= GOAL_MS ? 'met' : 'MISSED'}`);
   console.log(`  reference (copy's format): median ${f(reference.ms)} ms (worst ${f(reference.worst)} ms over ${ROUNDS})`);
   console.log(`  ratio (one line edited / reference): ${f(edit.ms / reference.ms, 1)}×`);
   // The guard runs on every change of the report: the goal is for a run after a one-line edit.

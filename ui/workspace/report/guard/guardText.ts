@@ -61,13 +61,23 @@ const NUM = '(\\d+(?:\\.\\d+)?)';
 const BY = '\\s*(?:x|×|by)\\s*';
 const MEASUREMENT = new RegExp(`(?<![\\w.])${NUM}(?:${BY}${NUM})?(?:${BY}${NUM})?\\s*${UNIT_PATTERN}(?![a-z])`, 'gi');
 
-function unitOf(unit: string): { dimension: Dimension; factor: number } {
+interface Unit {
+  dimension: Dimension;
+  factor: number;
+}
+const MM: Unit = { dimension: 'length', factor: 1 };
+const CM: Unit = { dimension: 'length', factor: 10 };
+const HU: Unit = { dimension: 'density', factor: 1 };
+const PERCENT: Unit = { dimension: 'percent', factor: 1 };
+const ML: Unit = { dimension: 'volume', factor: 1 };
+
+function unitOf(unit: string): Unit {
   const u = unit.toLowerCase();
-  if (u === 'mm' || u.startsWith('millimet')) return { dimension: 'length', factor: 1 };
-  if (u === 'cm' || u.startsWith('centimet')) return { dimension: 'length', factor: 10 };
-  if (u === 'hu' || u.startsWith('hounsfield')) return { dimension: 'density', factor: 1 };
-  if (u === '%' || u.startsWith('per')) return { dimension: 'percent', factor: 1 };
-  return { dimension: 'volume', factor: 1 };
+  if (u === 'mm' || u.startsWith('millimet')) return MM;
+  if (u === 'cm' || u.startsWith('centimet')) return CM;
+  if (u === 'hu' || u.startsWith('hounsfield')) return HU;
+  if (u === '%' || u.startsWith('per')) return PERCENT;
+  return ML;
 }
 
 /** Rounded so that 2.1 cm and 21 mm compare equal despite floating point. */
@@ -77,16 +87,20 @@ const canonical = (value: number) => Math.round(value * 1e6) / 1e6;
 export function measurementsIn(text: string): Measurement[] {
   const found: Measurement[] = [];
   if (!/\d/.test(text)) return found;
-  for (const match of text.matchAll(MEASUREMENT)) {
+  // exec on the shared pattern rather than matchAll, which copies the pattern on every call.
+  MEASUREMENT.lastIndex = 0;
+  for (let match = MEASUREMENT.exec(text); match !== null; match = MEASUREMENT.exec(text)) {
     const { dimension, factor } = unitOf(match[4]);
-    const values = [match[1], match[2], match[3]].filter((v): v is string => v !== undefined).map((v) => canonical(Number(v) * factor));
-    found.push({ dimension, values, text: match[0].trim(), index: match.index ?? 0 });
+    const values: number[] = [];
+    for (let g = 1; g <= 3; g += 1) if (match[g] !== undefined) values.push(canonical(Number(match[g]) * factor));
+    found.push({ dimension, values, text: match[0].trim(), index: match.index });
   }
   return found;
 }
 
 /** The identity of a measurement for comparison: the dimension and the values, order ignored. */
 export function measurementKey(m: Pick<Measurement, 'dimension' | 'values'>): string {
+  if (m.values.length === 1) return `${m.dimension}:${m.values[0]}`;
   return `${m.dimension}:${[...m.values].sort((a, b) => a - b).join('x')}`;
 }
 
@@ -101,22 +115,25 @@ export interface BareNumber {
 
 /** Numbers in a text outside its measurements (given), without a list number at its start. */
 export function bareNumbersIn(text: string, measurements: readonly Measurement[]): BareNumber[] {
-  const taken = measurements.map((m) => [m.index, m.index + m.text.length] as const);
   const listNumber = /^\s*\d+[.)]\s/.exec(text);
   const found: BareNumber[] = [];
-  for (const match of text.matchAll(BARE_NUMBER)) {
-    const at = match.index ?? 0;
+  BARE_NUMBER.lastIndex = 0;
+  for (let match = BARE_NUMBER.exec(text); match !== null; match = BARE_NUMBER.exec(text)) {
+    const at = match.index;
     if (listNumber && at < listNumber[0].length) continue;
-    if (taken.some(([start, end]) => at >= start && at < end)) continue;
+    if (measurements.some((m) => at >= m.index && at < m.index + m.text.length)) continue;
     found.push({ value: canonical(Number(match[1])), text: match[1], index: at });
   }
   return found;
 }
 
+const NUMBER = /\d+(?:\.\d+)?/g;
+
 /** Every numeric value a text names, measurements and bare numbers alike, as written. */
 export function allNumbersIn(text: string): number[] {
   const values: number[] = [];
-  for (const match of text.matchAll(/\d+(?:\.\d+)?/g)) values.push(canonical(Number(match[0])));
+  NUMBER.lastIndex = 0;
+  for (let match = NUMBER.exec(text); match !== null; match = NUMBER.exec(text)) values.push(canonical(Number(match[0])));
   return values;
 }
 
@@ -127,18 +144,59 @@ export function allNumbersIn(text: string): number[] {
  * decimal point (the full stop of "2.1" joins digits on both sides).
  */
 export function sentencesOf(text: string): string[] {
-  return text
-    .split(/\n|[;!?]|(?<!\d)\.|\.(?!\d)/)
-    .map((s) => s.trim())
-    .filter((s) => /[a-z0-9]/i.test(s));
+  return piecesOf(text, SENTENCE_BREAK);
 }
+
+const SENTENCE_BREAK = /\n|[;!?]|(?<!\d)\.|\.(?!\d)/g;
+const LETTER_OR_DIGIT = /[a-z0-9]/i;
+
+/** The white space trim() removes. */
+function isSpace(c: number): boolean {
+  if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
+  if (c < 160) return false;
+  return c === 160 || c === 5760 || (c >= 8192 && c <= 8202) || c === 8232 || c === 8233 || c === 8239 || c === 8287 || c === 12288 || c === 65279;
+}
+
+/** A character of \w: a letter, a digit or "_". */
+function isWordChar(c: number): boolean {
+  return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 95;
+}
+
+/**
+ * The pieces of a text between the matches of a global pattern, trimmed, those without a letter
+ * or digit left out: what split, trim and a filter give, found with test() so that the only new
+ * strings are the pieces kept. A match is one character, or a whole word (the clause breaks).
+ */
+function piecesOf(text: string, breaks: RegExp): string[] {
+  const pieces: string[] = [];
+  let from = 0;
+  breaks.lastIndex = 0;
+  for (;;) {
+    const found = breaks.test(text);
+    const end = found ? breaks.lastIndex : text.length;
+    let start = end;
+    if (found) {
+      start = end - 1;
+      while (start > from && isWordChar(text.charCodeAt(start)) && isWordChar(text.charCodeAt(start - 1))) start -= 1;
+    }
+    let a = from;
+    let b = start;
+    while (a < b && isSpace(text.charCodeAt(a))) a += 1;
+    while (b > a && isSpace(text.charCodeAt(b - 1))) b -= 1;
+    if (a < b) {
+      const piece = a === 0 && b === text.length ? text : text.slice(a, b);
+      if (LETTER_OR_DIGIT.test(piece)) pieces.push(piece);
+    }
+    if (!found) return pieces;
+    from = end;
+  }
+}
+
+const CLAUSE_BREAK = /,(?!\d)|\b(?:but|however|whereas|although|while)\b/gi;
 
 /** Clauses of a sentence: split at commas and at words that turn to another statement. */
 export function clausesOf(sentence: string): string[] {
-  return sentence
-    .split(/,(?!\d)|\b(?:but|however|whereas|although|while)\b/i)
-    .map((c) => c.trim())
-    .filter((c) => /[a-z0-9]/i.test(c));
+  return piecesOf(sentence, CLAUSE_BREAK);
 }
 
 // ---- Words -----------------------------------------------------------------------------------
@@ -378,4 +436,59 @@ export function findingWordsOf(text: string): string[] {
 /** The abnormal terms a clause names and whether each is taken back. */
 export function findingsIn(clause: string): FindingMention[] {
   return findingsInWords(findingWordsOf(clause));
+}
+
+// ---- One word at a time -----------------------------------------------------------------------
+
+/** Second words of the two-word stems by their first word ("free" → fluid, air). */
+const PAIRS_BY_FIRST = new Map<string, Map<string, string>>();
+for (const [stem, group] of STEMS) {
+  const space = stem.indexOf(' ');
+  if (space < 0) continue;
+  const first = stem.slice(0, space);
+  const seconds = PAIRS_BY_FIRST.get(first) ?? new Map<string, string>();
+  seconds.set(stem.slice(space + 1), group);
+  PAIRS_BY_FIRST.set(first, seconds);
+}
+
+/**
+ * What the guard needs to know of one word (lower case, letters only), worked out with the same
+ * tests as the functions above use on words, so that a reader that looks words up once gives
+ * the same clauses.
+ */
+export interface WordTraits {
+  /** A spelled-out number ("twelve"). */
+  numberWord: boolean;
+  /** Its comparison key; null for a word that is not one (short, a stop word, a negation, a side). */
+  key: string | null;
+  side: Side | null;
+  /** The finding group the word names on its own. */
+  group: string | null;
+  /** For the first word of a two-word finding ("free fluid"): the group by the second word. */
+  pairs: ReadonlyMap<string, string> | null;
+  /** "no", "not", "without", "nor": takes back what follows. */
+  preCue: boolean;
+  /** "seen", "identified" and their kind: after "not", takes back what went before. */
+  notSeen: boolean;
+  /** After "and", starts a new statement. */
+  newStatement: boolean;
+  /** The word with which this one takes back what follows ("negative" → "for", "free" → "of"). */
+  cuePair: string | null;
+}
+
+const CUE_PAIR_SECOND = new Map([...PRE_CUE_PAIRS].map((pair) => pair.split(' ') as [string, string]));
+
+export function wordTraits(word: string): WordTraits {
+  const excluded = word.length < 2 || STOP_WORDS.has(word) || NEGATION_WORDS.has(word) || word in SIDE_WORDS;
+  return {
+    numberWord: NUMBER_WORDS.has(word),
+    key: excluded ? null : keyOf(word),
+    side: Object.hasOwn(SIDE_WORDS, word) ? SIDE_WORDS[word] : null,
+    group: groupOfWord(word),
+    pairs: PAIRS_BY_FIRST.get(word) ?? null,
+    preCue: PRE_CUE_WORDS.has(word),
+    notSeen: NOT_SEEN.has(word),
+    newStatement: NEW_STATEMENT.has(word),
+    cuePair: CUE_PAIR_SECOND.get(word) ?? null,
+  };
 }

@@ -4,25 +4,8 @@
  * other way, another side, another measurement, a number nobody dictated, or a dictated finding
  * that is missing. It only points; the radiologist decides.
  */
-import {
-  allNumbersIn,
-  bareNumbersIn,
-  clausesOf,
-  digitsForWords,
-  findingsInWords,
-  hasNumberWord,
-  keysOfWords,
-  measurementKey,
-  measurementsIn,
-  sentencesOf,
-  sidesOf,
-  sidesOfWords,
-  wordsOf,
-  type BareNumber,
-  type FindingMention,
-  type Measurement,
-  type Side,
-} from './guardText';
+import { keyCount, readText, SIDE_BITS, startReading, type Clause } from './guardReading';
+import { allNumbersIn, bareNumbersIn, digitsForWords, measurementsIn, sidesOf, type BareNumber, type FindingMention, type Side } from './guardText';
 
 export type GuardKind = 'negation' | 'laterality' | 'number' | 'dropped';
 
@@ -47,57 +30,13 @@ export interface GuardInput {
   templateText?: string;
 }
 
-/** A clause of the report or the dictation, with what the comparisons need, worked out once. */
-interface Clause {
-  text: string;
-  /** Its report line (0-based); -1 for the dictation. */
-  line: number;
-  sentence: number;
-  keys: string[];
-  /** The sides named, as a mask of SIDE_BITS. */
-  sides: number;
-  findings: FindingMention[];
-  measurements: Measurement[];
-  /** The identities of its measurements, in order. */
-  measurementKeys: string[];
-  /** Whether it spells out a number: its measurements were read from the text with digits put in. */
-  spelled: boolean;
-}
-
 /** The share of a dictated clause's keys that a report clause has, to pick the clause it became. */
 const MATCH_AT_LEAST = 0.5;
 /** Below this share of its keys found anywhere in the report, a dictated sentence counts as dropped. */
 const COVERED_AT_LEAST = 0.5;
 
-function readClause(text: string, sentence: number): Clause {
-  let words = wordsOf(text);
-  let digits = text;
-  const spelled = hasNumberWord(words);
-  if (spelled) {
-    digits = digitsForWords(text);
-    words = wordsOf(digits);
-  }
-  const measurements = measurementsIn(digits);
-  return {
-    text,
-    line: -1,
-    sentence,
-    keys: keysOfWords(words),
-    sides: sideMask(sidesOfWords(words)),
-    findings: findingsInWords(words),
-    measurements,
-    measurementKeys: measurements.map(measurementKey),
-    spelled,
-  };
-}
-
 /** A copy of a clause on another line. */
 const placed = (clause: Clause, line: number): Clause => ({ ...clause, line });
-
-/** The clauses of a text, sentence by sentence. */
-function readText(text: string): Clause[][] {
-  return sentencesOf(text).map((sentence, s) => clausesOf(sentence).map((clause) => readClause(clause, s)));
-}
 
 /** A report line as the guard reads it, and the numbers outside measurements of its clauses. */
 interface LineReading {
@@ -127,10 +66,12 @@ function readLine(raw: string): LineReading {
   if (!reading) {
     const text = plainLine(raw);
     reading = EMPTY_LINE;
-    if (text.trim() !== '') {
-      const clauses = readText(text).flat();
+    if (/\S/.test(text)) {
+      const { sentences } = readText(text);
+      const clauses = sentences.length === 1 ? sentences[0] : sentences.flat();
       // Bare numbers are those outside the measurements as written.
-      const bare = clauses.map((c) => (/\d/.test(c.text) ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null));
+      const bare: (BareNumber[] | null)[] = [];
+      for (const c of clauses) bare.push(c.hasDigit ? bareNumbersIn(c.text, c.spelled ? measurementsIn(c.text) : c.measurements) : null);
       reading = { clauses, bare, run: 0 };
     }
   }
@@ -145,11 +86,11 @@ interface DictatedSentence {
   /** Whether it says something: a measurement, a side or a finding it affirms. */
   significant: boolean;
   /** The keys of all its clauses, each once. */
-  keys: string[];
+  keys: number[];
   /** The identities of all its measurements. */
-  measurementKeys: string[];
+  measurementKeys: readonly string[];
   /** The finding groups it affirms. */
-  positiveTerms: string[];
+  positiveTerms: readonly string[];
   /** Its clause with the most keys (the first of equals); null for a sentence without clauses. */
   widest: Clause | null;
 }
@@ -163,29 +104,68 @@ interface DictationReading {
 }
 
 function readDictation(dictation: string): DictationReading {
-  const sentenceTexts = sentencesOf(dictation);
+  const reading = readText(dictation);
   const measurementKeys = new Set<string>();
-  const numbers = new Set<number>(allNumbersIn(digitsForWords(dictation)));
-  const sentences = readText(dictation).map((clauses, s): DictatedSentence => {
+  // Without a spelled-out number in it, the dictation's digits are all the numbers it names.
+  const numbers = new Set<number>(allNumbersIn(reading.numberWord ? digitsForWords(dictation) : dictation));
+  const sentences: DictatedSentence[] = [];
+  const all: Clause[] = [];
+  for (let s = 0; s < reading.sentences.length; s += 1) {
+    const clauses = reading.sentences[s];
+    let significant = false;
+    let sentenceMeasurements = NONE;
+    let positiveTerms = NONE;
+    let widest: Clause | null = null;
     for (const clause of clauses) {
-      clause.measurementKeys.forEach((key) => measurementKeys.add(key));
+      all.push(clause);
+      for (const key of clause.measurementKeys) {
+        measurementKeys.add(key);
+        if (sentenceMeasurements === NONE) sentenceMeasurements = [];
+        sentenceMeasurements.push(key);
+      }
       for (const m of clause.measurements) {
         // A length may be written in the other unit in the report: its value there counts as dictated.
         if (m.dimension === 'length') for (const v of m.values) numbers.add(Math.round((v / 10) * 1e6) / 1e6);
         for (const v of m.values) numbers.add(v);
       }
+      if (clause.measurements.length > 0 || clause.sides !== 0) significant = true;
+      for (const f of clause.findings) {
+        if (f.negated) continue;
+        significant = true;
+        if (positiveTerms === NONE) positiveTerms = [];
+        positiveTerms.push(f.term);
+      }
+      // The first of the clauses with the most keys.
+      if (widest === null || clause.keys.length > widest.keys.length) widest = clause;
     }
-    return {
-      text: sentenceTexts[s],
+    sentences.push({
+      text: reading.sentenceTexts[s],
       clauses,
-      significant: clauses.some((c) => c.measurements.length > 0 || c.sides !== 0 || c.findings.some((f) => !f.negated)),
-      keys: [...new Set(clauses.flatMap((c) => c.keys))],
-      measurementKeys: clauses.flatMap((c) => c.measurementKeys),
-      positiveTerms: clauses.flatMap((c) => c.findings.filter((f) => !f.negated).map((f) => f.term)),
-      widest: clauses.length === 0 ? null : clauses.reduce((a, b) => (b.keys.length > a.keys.length ? b : a)),
-    };
-  });
-  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(sentences.flatMap((sentence) => sentence.clauses)) };
+      significant,
+      keys: clauses.length === 1 ? clauses[0].keys : keysOfAll(clauses),
+      measurementKeys: sentenceMeasurements,
+      positiveTerms,
+      widest,
+    });
+  }
+  return { sentences, measurementKeys, numbers, byTerm: clausesByTerm(all) };
+}
+
+/** Shared by the sentences without measurements or affirmed findings; never written to. */
+const NONE: string[] = [];
+
+/** The keys of some clauses, each once, in the order first met. */
+function keysOfAll(clauses: readonly Clause[]): number[] {
+  const keys: number[] = [];
+  const mark = markKeys(keys);
+  for (const clause of clauses) {
+    for (const key of clause.keys) {
+      if (keyMarks[key] === mark) continue;
+      keyMarks[key] = mark;
+      keys.push(key);
+    }
+  }
+  return keys;
 }
 
 let lastDictation: { text: string; reading: DictationReading } | null = null;
@@ -225,8 +205,6 @@ function templateLines(templateText: string | undefined): Set<string> {
   return lines;
 }
 
-const SIDE_BITS: Record<Side, number> = { left: 1, right: 2, bilateral: 4 };
-
 function sideMask(sides: Set<Side>): number {
   let mask = 0;
   for (const side of sides) mask |= SIDE_BITS[side];
@@ -237,7 +215,7 @@ const sameSides = (a: number, b: number) => a === b;
 
 /** An index of report clauses by key: the best match for a dictated clause without comparing all pairs. */
 class ClauseIndex {
-  private readonly byKey = new Map<string, number[]>();
+  private readonly byKey = new Map<number, number[]>();
   /** Shared keys per report clause during one look-up, and the clauses touched (reset after). */
   private readonly counts: Uint16Array;
   private readonly touched: Int32Array;
@@ -245,16 +223,17 @@ class ClauseIndex {
   constructor(readonly clauses: readonly Clause[]) {
     this.counts = new Uint16Array(clauses.length);
     this.touched = new Int32Array(clauses.length);
-    clauses.forEach((clause, i) => {
-      for (const key of clause.keys) {
-        const list = this.byKey.get(key);
+    for (let i = 0; i < clauses.length; i += 1) {
+      const keys = clauses[i].keys;
+      for (let k = 0; k < keys.length; k += 1) {
+        const list = this.byKey.get(keys[k]);
         if (list) list.push(i);
-        else this.byKey.set(key, [i]);
+        else this.byKey.set(keys[k], [i]);
       }
-    });
+    }
   }
 
-  has(key: string): boolean {
+  has(key: number): boolean {
     return this.byKey.has(key);
   }
 
@@ -266,10 +245,11 @@ class ClauseIndex {
     if (dictated.keys.length === 0) return null;
     const { counts, touched } = this;
     let touchedCount = 0;
-    for (const key of dictated.keys) {
-      const list = this.byKey.get(key);
+    for (let k = 0; k < dictated.keys.length; k += 1) {
+      const list = this.byKey.get(dictated.keys[k]);
       if (!list) continue;
-      for (const i of list) {
+      for (let l = 0; l < list.length; l += 1) {
+        const i = list[l];
         if (counts[i] === 0) touched[touchedCount++] = i;
         counts[i] += 1;
       }
@@ -318,55 +298,99 @@ function idOf(kind: GuardKind, dictated: string | null, report: string | null): 
   return `${kind}-${(hash >>> 0).toString(36)}`;
 }
 
-/** The findings of the guard for one dictation and one report; empty when they agree. */
-export function findMeaningChanges({ dictation, report, templateText }: GuardInput): GuardFinding[] {
-  const fixed = templateLines(templateText);
-  const reportLines = report.replace(/\r\n?/g, '\n').split('\n');
+const NO_CLAUSES: readonly Clause[] = [];
 
+/** The report as the guard compares it. */
+interface ReportReading {
+  /** Its lines as given. */
+  lines: string[];
+  /** Its clauses in order (the template's fixed lines left out), and the bare numbers of each. */
+  clauses: Clause[];
+  bare: (BareNumber[] | null)[];
+  index: ClauseIndex;
+  byTerm: Map<string, Clause[]>;
+  /** The finding groups it affirms. */
+  positiveTerms: Set<string>;
+  /** Its measurements anywhere, by identity. */
+  measurementKeys: Set<string>;
+}
+
+function readReport(report: string, templateText: string | undefined): ReportReading {
+  const fixed = templateLines(templateText);
+  const lines = report.replace(/\r\n?/g, '\n').split('\n');
+
+  if (startReading()) {
+    // Readings held from before name keys of a vocabulary that is gone.
+    linesNow.clear();
+    lastDictation = null;
+  }
   runs += 1;
   const run = runs;
   linesBefore = linesNow;
   linesNow = new Map();
-  const reportClauses: Clause[] = [];
-  const reportBare: (BareNumber[] | null)[] = [];
-  for (let line = 0; line < reportLines.length; line += 1) {
-    const raw = reportLines[line];
+  const clauses: Clause[] = [];
+  const bare: (BareNumber[] | null)[] = [];
+  for (let line = 0; line < lines.length; line += 1) {
+    const raw = lines[line];
     const reading = readLine(raw);
     if (reading.clauses.length === 0) continue;
     if (fixed.size > 0 && fixed.has(normalised(raw))) continue;
     const repeated = reading.run === run;
     reading.run = run;
-    reading.clauses.forEach((clause, i) => {
+    for (let i = 0; i < reading.clauses.length; i += 1) {
+      const clause = reading.clauses[i];
       if (repeated) {
-        reportClauses.push(placed(clause, line));
+        clauses.push(placed(clause, line));
       } else {
         clause.line = line;
-        reportClauses.push(clause);
+        clauses.push(clause);
       }
-      reportBare.push(reading.bare[i]);
-    });
+      bare.push(reading.bare[i]);
+    }
   }
-  const index = new ClauseIndex(reportClauses);
-  const byTerm = clausesByTerm(reportClauses);
-  const positiveInReport = new Set<string>();
-  for (const clause of reportClauses) for (const f of clause.findings) if (!f.negated) positiveInReport.add(f.term);
+  const positiveTerms = new Set<string>();
+  const measurementKeys = new Set<string>();
+  for (const clause of clauses) {
+    for (const f of clause.findings) if (!f.negated) positiveTerms.add(f.term);
+    for (const key of clause.measurementKeys) measurementKeys.add(key);
+  }
+  return { lines, clauses, bare, index: new ClauseIndex(clauses), byTerm: clausesByTerm(clauses), positiveTerms, measurementKeys };
+}
 
+/** The findings of one run, each once. */
+class Findings {
+  readonly list: GuardFinding[] = [];
+  private readonly seen = new Set<string>();
+
+  add(kind: GuardKind, dictated: string | null, report: string | null, line: number | null) {
+    const id = idOf(kind, dictated, report);
+    if (this.seen.has(id)) return;
+    this.seen.add(id);
+    this.list.push({ id, kind, dictated, report, line });
+  }
+}
+
+/**
+ * The findings of the guard for one dictation and one report; empty when they agree. Each step
+ * is a function of its own: the script engine optimises them apart, so that a first reading
+ * (new text, new paths) does not send the comparisons back to unoptimised code.
+ */
+export function findMeaningChanges({ dictation, report, templateText }: GuardInput): GuardFinding[] {
+  const reading = readReport(report, templateText);
   const dictated = dictationReading(dictation);
+  const findings = new Findings();
+  const explained = compareSentences(dictated, reading, findings);
+  reportAffirmsNegated(dictated, reading, findings);
+  undictatedNumbers(dictated, reading, explained, findings);
+  return findings.list.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
+}
 
-  const findings: GuardFinding[] = [];
-  const seen = new Set<string>();
-  const add = (kind: GuardKind, dictated: string | null, reportPhrase: string | null, line: number | null) => {
-    const id = idOf(kind, dictated, reportPhrase);
-    if (seen.has(id)) return;
-    seen.add(id);
-    findings.push({ id, kind, dictated, report: reportPhrase, line });
-  };
-
-  // Measurements anywhere in the report, by identity; the dictation's are read with it.
-  const reportMeasurementKeys = new Set<string>();
-  for (const clause of reportClauses) for (const key of clause.measurementKeys) reportMeasurementKeys.add(key);
-  const dictatedMeasurementKeys = dictated.measurementKeys;
-  const dictatedNumbers = dictated.numbers;
+/**
+ * Each dictated sentence against the report: dropped, negated the other way, another side,
+ * another measurement. Answers the report measurements already named as the other side of a
+ * dictated one ("line|key").
+ */
+function compareSentences(dictated: DictationReading, report: ReportReading, findings: Findings): Set<string> {
   /** Report measurements already named as the other side of a dictated one. */
   const explained = new Set<string>();
 
@@ -375,74 +399,101 @@ export function findMeaningChanges({ dictation, report, templateText }: GuardInp
 
     // Dropped: a sentence that says something and whose words the report barely has.
     let covered = 0;
-    for (const key of keys) if (index.has(key)) covered += 1;
-    const matches = clauses.map((c) => index.best(c));
-    const anyMatch = matches.some((m) => m !== null);
-    const allMeasurementsThere = sentence.measurementKeys.every((key) => reportMeasurementKeys.has(key));
-    const termsThere = sentence.positiveTerms.every((term) => positiveInReport.has(term));
+    for (let k = 0; k < keys.length; k += 1) if (report.index.has(keys[k])) covered += 1;
+    const matches: ({ clause: Clause; share: number } | null)[] = [];
+    let anyMatch = false;
+    for (let c = 0; c < clauses.length; c += 1) {
+      const match = report.index.best(clauses[c]);
+      if (match !== null) anyMatch = true;
+      matches.push(match);
+    }
+    let allMeasurementsThere = true;
+    for (const key of sentence.measurementKeys) if (!report.measurementKeys.has(key)) allMeasurementsThere = false;
+    let termsThere = true;
+    for (const term of sentence.positiveTerms) if (!report.positiveTerms.has(term)) termsThere = false;
     if (sentence.significant && keys.length > 0 && (covered / keys.length < COVERED_AT_LEAST || (!anyMatch && !(termsThere && allMeasurementsThere)))) {
-      const near = sentence.widest ? index.best(sentence.widest, 0.01) : null;
-      add('dropped', sentence.text, null, near ? near.clause.line : null);
+      const near = sentence.widest ? report.index.best(sentence.widest, 0.01) : null;
+      findings.add('dropped', sentence.text, null, near ? near.clause.line : null);
       continue;
     }
 
-    clauses.forEach((clause, c) => {
+    for (let c = 0; c < clauses.length; c += 1) {
+      const clause = clauses[c];
       const match = matches[c];
 
       // Negation: the same finding, stated the other way in the clause it became.
       for (const mention of clause.findings) {
-        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, byTerm.get(mention.term) ?? []);
+        const counterpart = counterpartOf(mention, clause, match?.clause ?? null, report.byTerm.get(mention.term) ?? NO_CLAUSES);
         if (counterpart && counterpart.mention.negated !== mention.negated) {
-          add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
+          findings.add('negation', clause.text, counterpart.clause.text, counterpart.clause.line);
         }
       }
 
       // Laterality: the clause it became names another side, or none.
       if (clause.sides !== 0 && match && !sameSides(clause.sides, match.clause.sides)) {
-        const lineSides = sideMask(sidesOf(reportLines[match.clause.line]));
+        const lineSides = sideMask(sidesOf(report.lines[match.clause.line]));
         if (match.clause.sides !== 0 || lineSides === 0 || !sameSides(clause.sides, lineSides)) {
-          add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
+          findings.add('laterality', `${clause.text} (${sideWords(clause.sides)})`, `${match.clause.text} (${sideWords(match.clause.sides !== 0 ? match.clause.sides : lineSides)})`, match.clause.line);
         }
       }
 
       // Measurements: each dictated one appears in the report with the same value.
       clause.measurements.forEach((m, k) => {
-        if (reportMeasurementKeys.has(clause.measurementKeys[k])) return;
-        const target = match?.clause ?? index.best(clause, 0.01)?.clause ?? null;
-        const at = target ? target.measurements.findIndex((r, j) => r.dimension === m.dimension && !dictatedMeasurementKeys.has(target.measurementKeys[j])) : -1;
+        if (report.measurementKeys.has(clause.measurementKeys[k])) return;
+        const target = match?.clause ?? report.index.best(clause, 0.01)?.clause ?? null;
+        const at = target ? target.measurements.findIndex((r, j) => r.dimension === m.dimension && !dictated.measurementKeys.has(target.measurementKeys[j])) : -1;
         const other = target && at >= 0 ? target.measurements[at] : undefined;
         if (other && target) explained.add(`${target.line}|${target.measurementKeys[at]}`);
-        add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
+        findings.add('number', m.text, other?.text ?? target?.text ?? null, target ? target.line : null);
       });
-    });
+    }
   }
 
+  return explained;
+}
+
+function reportAffirmsNegated(dictated: DictationReading, report: ReportReading, findings: Findings) {
   // The other way round: a finding the report affirms that the dictation only ever negated. With
   // a statement repeated (both sides, several levels) the forward look-up may meet an agreeing copy.
-  for (const clause of reportClauses) {
+  for (const clause of report.clauses) {
     for (const mention of clause.findings) {
       if (mention.negated) continue;
       const naming = dictated.byTerm.get(mention.term);
       if (!naming) continue;
       const counterpart = counterpartOf(mention, clause, null, naming);
-      if (counterpart && counterpart.mention.negated) add('negation', counterpart.clause.text, clause.text, clause.line);
+      if (counterpart && counterpart.mention.negated) findings.add('negation', counterpart.clause.text, clause.text, clause.line);
     }
   }
+}
 
+function undictatedNumbers(dictated: DictationReading, report: ReportReading, explained: ReadonlySet<string>, findings: Findings) {
   // Numbers in the report that nobody dictated (the template's fixed text aside).
-  reportClauses.forEach((clause, c) => {
-    clause.measurements.forEach((m, k) => {
+  for (let c = 0; c < report.clauses.length; c += 1) {
+    const clause = report.clauses[c];
+    for (let k = 0; k < clause.measurements.length; k += 1) {
       const key = clause.measurementKeys[k];
-      if (dictatedMeasurementKeys.has(key) || explained.has(`${clause.line}|${key}`)) return;
-      add('number', null, m.text, clause.line);
-    });
-    for (const n of reportBare[c] ?? []) {
-      if (dictatedNumbers.has(n.value)) continue;
-      add('number', null, n.text, clause.line);
+      if (dictated.measurementKeys.has(key) || (explained.size > 0 && explained.has(`${clause.line}|${key}`))) continue;
+      findings.add('number', null, clause.measurements[k].text, clause.line);
     }
-  });
+    const bare = report.bare[c];
+    if (bare === null) continue;
+    for (const n of bare) {
+      if (dictated.numbers.has(n.value)) continue;
+      findings.add('number', null, n.text, clause.line);
+    }
+  }
+}
 
-  return findings.sort((a, b) => (a.line ?? Infinity) - (b.line ?? Infinity));
+/** Per key id: the mark of the last key set marked, to count shared keys without a search. */
+let keyMarks = new Int32Array(1024);
+let lastMark = 0;
+
+/** Marks a clause's keys; answers the mark. */
+function markKeys(keys: readonly number[]): number {
+  if (keyMarks.length < keyCount()) keyMarks = new Int32Array(Math.max(keyCount(), keyMarks.length * 2));
+  lastMark += 1;
+  for (let k = 0; k < keys.length; k += 1) keyMarks[keys[k]] = lastMark;
+  return lastMark;
 }
 
 /**
@@ -456,20 +507,35 @@ function counterpartOf(
   matched: Clause | null,
   naming: readonly Clause[],
 ): { clause: Clause; mention: FindingMention } | null {
-  const inMatched = matched?.findings.find((f) => f.term === mention.term);
+  const inMatched = matched === null ? undefined : mentionOf(matched, mention.term);
   if (matched && inMatched) return { clause: matched, mention: inMatched };
-  const keys = clause.keys;
-  let best: { clause: Clause; mention: FindingMention; score: number } | null = null;
-  for (const candidate of naming) {
-    const same = candidate.findings.find((f) => f.term === mention.term);
+  const marked = markKeys(clause.keys);
+  let bestClause: Clause | null = null;
+  let bestMention: FindingMention | null = null;
+  let bestScore = 0;
+  for (let n = 0; n < naming.length; n += 1) {
+    const candidate = naming[n];
+    const same = mentionOf(candidate, mention.term);
     if (!same) continue;
     let shared = 0;
-    for (const key of candidate.keys) if (keys.includes(key)) shared += 1;
+    const keys = candidate.keys;
+    for (let k = 0; k < keys.length; k += 1) if (keyMarks[keys[k]] === marked) shared += 1;
     let score = shared * 2;
     if (sameSides(candidate.sides, clause.sides)) score += 1;
     // With two statements of the finding equally close, the one that agrees wins: no finding.
     if (same.negated === mention.negated) score += 0.5;
-    if (!best || score > best.score) best = { clause: candidate, mention: same, score };
+    if (bestClause === null || score > bestScore) {
+      bestClause = candidate;
+      bestMention = same;
+      bestScore = score;
+    }
   }
-  return best ? { clause: best.clause, mention: best.mention } : null;
+  return bestClause && bestMention ? { clause: bestClause, mention: bestMention } : null;
+}
+
+/** The clause's first mention of a finding group. */
+function mentionOf(clause: Clause, term: string): FindingMention | undefined {
+  const findings = clause.findings;
+  for (let f = 0; f < findings.length; f += 1) if (findings[f].term === term) return findings[f];
+  return undefined;
 }
