@@ -115,9 +115,9 @@ describe('summarizeLatency', () => {
     ['Option keys at the threshold', [{ hotKey: 500 }], []],
     ['slow Option keys', [{ hotKey: 800 }], ['Starting with the Option keys took 800 ms: this computer was busy and slow to react']],
     [
-      'slow Option keys explained by a slow connection say it once',
-      [{ socketOpen: 1500, hotKey: 1600 }],
-      ['Starting dictation took 1.5 s: the speech service was slow to answer'],
+      'a slow connection and slow Option keys each have their line',
+      [{ socketOpen: 1500, hotKey: 600 }],
+      ['Starting dictation took 1.5 s: the speech service was slow to answer', 'Starting with the Option keys took 600 ms: this computer was busy and slow to react'],
     ],
     [
       'a fine latest dictation over a slow median says what is usual',

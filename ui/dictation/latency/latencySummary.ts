@@ -23,7 +23,9 @@ export interface FigureInfo {
 /**
  * The thresholds: connecting should take well under a second; the first words depend on when the
  * radiologist starts speaking, and a finished phrase on how long it is, so theirs are wider; a stop
- * should free the microphone at once; a warm Option-key start should feel instant.
+ * should free the microphone at once; the panel should show that it records within half a second
+ * of the Option taps (the connection is not part of that step: the panel shows the recording while
+ * it connects).
  */
 export const FIGURES: Record<FigureKey, FigureInfo> = {
   socketOpen: { key: 'socketOpen', name: 'Connecting to the speech service', label: 'press→socket-open', slowAboveMs: 1000 },
@@ -107,23 +109,21 @@ const isSlow = (key: FigureKey, ms: number | null | undefined): ms is number => 
 
 /**
  * One line per slow figure. The latest dictation speaks first ("took"); when it was fine but the
- * median is slow, the line says what is usual ("usually takes"). A slow Option-key start whose
- * connection was slow too is already explained by the connection's line.
+ * median is slow, the line says what is usual ("usually takes").
  */
 function slowLines(entries: readonly LatencyEntry[], figures: readonly FigureSummary[]): string[] {
   const latest = entries[entries.length - 1];
   if (!latest) return [];
-  const lines = new Map<FigureKey, string>();
+  const lines: string[] = [];
   for (const figure of figures) {
     const { key } = figure;
     const recent = latest.ms[key];
     if (isSlow(key, recent)) {
-      lines.set(key, `${SUBJECTS[key]} took ${formatDuration(recent)}: ${CAUSES[key]}`);
+      lines.push(`${SUBJECTS[key]} took ${formatDuration(recent)}: ${CAUSES[key]}`);
     } else if (isSlow(key, figure.median)) {
-      lines.set(key, `${SUBJECTS[key]} usually takes ${formatDuration(figure.median)}: ${CAUSES[key]}`);
+      lines.push(`${SUBJECTS[key]} usually takes ${formatDuration(figure.median)}: ${CAUSES[key]}`);
     }
   }
-  if (lines.has('socketOpen')) lines.delete('hotKey');
   return [...lines.values()];
 }
 
