@@ -3,6 +3,7 @@
  * before their first binding, so windows that never dictate do not load the speech client.
  */
 import { configureSpeechEngine } from './engine';
+import { dictationLatency } from './latency';
 import { DictationMetrics, VendorSpeechService, dictationLog } from './vendor';
 
 let configured = false;
@@ -15,4 +16,6 @@ export function installVendorSpeechEngine(): void {
     dictationLog,
     metrics: DictationMetrics,
   });
+  // The figures also go to the latency log the settings page shows.
+  DictationMetrics.subscribe(dictationLatency.observe);
 }

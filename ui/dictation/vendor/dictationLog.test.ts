@@ -117,6 +117,34 @@ describe('DictationMetrics', () => {
     metrics.tornDown();
     expect(enqueue).toHaveBeenCalledWith('dictation_timing', 'stt', { metric: 'stop→torn-down', ms: 0 });
   });
+
+  it('tells its listeners each mark and interval after the usage event, past a failing listener', () => {
+    const clock = { t: 100 };
+    const { metrics, recorded } = metricsAt(clock);
+    const heard: unknown[] = [];
+    metrics.subscribe(() => {
+      throw new Error('listener broke');
+    });
+    const off = metrics.subscribe((event) => heard.push(event));
+    metrics.pressStart();
+    clock.t = 350;
+    metrics.socketOpen();
+    metrics.stopStart();
+    metrics.tornDown();
+    expect(recorded).toEqual([
+      ['press→socket-open', 250],
+      ['stop→torn-down', 0],
+    ]);
+    expect(heard).toEqual([
+      { type: 'press' },
+      { type: 'figure', metric: 'press→socket-open', ms: 250 },
+      { type: 'stop' },
+      { type: 'figure', metric: 'stop→torn-down', ms: 0 },
+    ]);
+    off();
+    metrics.pressStart();
+    expect(heard).toHaveLength(4);
+  });
 });
 
 describe('RenderRateCounter', () => {

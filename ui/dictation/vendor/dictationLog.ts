@@ -55,6 +55,14 @@ export function dictationLog(tag: string, message: string, detail?: unknown): vo
 
 export type MetricLabel = 'press→socket-open' | 'press→first-interim' | 'press→first-final' | 'stop→torn-down';
 
+/** What a metrics listener hears: the press and stop marks and each reported interval. */
+export type MetricsEvent =
+  | { type: 'press' }
+  | { type: 'stop' }
+  | { type: 'figure'; metric: MetricLabel; ms: number };
+
+export type MetricsListener = (event: MetricsEvent) => void;
+
 export interface DictationMetricsOptions {
   now?: () => number;
   record?: (metric: MetricLabel, ms: number) => void;
@@ -69,6 +77,7 @@ export class DictationMetricsTracker {
   private readonly now: () => number;
   private readonly record: (metric: MetricLabel, ms: number) => void;
   private readonly log: (line: string) => void;
+  private readonly listeners = new Set<MetricsListener>();
 
   constructor(options: DictationMetricsOptions = {}) {
     this.now = options.now ?? clockNow;
@@ -84,6 +93,7 @@ export class DictationMetricsTracker {
     this.firstInterimSeen = false;
     this.firstFinalSeen = false;
     this.log('[dictation-metrics] ▶ press');
+    this.notify({ type: 'press' });
   }
 
   socketOpen(): void {
@@ -105,6 +115,7 @@ export class DictationMetricsTracker {
   stopStart(): void {
     this.marks.set('stop', this.now());
     this.log('[dictation-metrics] ⏹ stop');
+    this.notify({ type: 'stop' });
   }
 
   tornDown(): void {
@@ -120,6 +131,23 @@ export class DictationMetricsTracker {
       this.record(label, ms);
     } catch {
       // A usage event is never worth a failed dictation step.
+    }
+    this.notify({ type: 'figure', metric: label, ms });
+  }
+
+  /** Hears every mark and interval after it is logged and sent; returns the remover. */
+  subscribe(listener: MetricsListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private notify(event: MetricsEvent): void {
+    for (const listener of this.listeners) {
+      try {
+        listener(event);
+      } catch {
+        // A listener's failure must not break the dictation step that reported.
+      }
     }
   }
 }

@@ -4,6 +4,7 @@ import { DialogProvider } from '../../core/app/DialogProvider';
 import { setHost } from '../../core/host';
 import { installMockShell, type MockShell } from '../../core/host/mockHost';
 import { configureSpeechEngine } from '../../dictation/engine';
+import { readLatencyLog } from '../../dictation/latency';
 import { FakeVendorSession } from '../../dictation/engine/fakeSpeech';
 import { eventTracker } from '../../core/events/eventTracker';
 import { reportService } from '../../services/report';
@@ -112,6 +113,24 @@ describe('the floating panel page', () => {
     act(() => vendor.final('CT head, no bleed.'));
     await waitFor(() => expect(useFloaterStore.getState().transcript).toBe('CT head, no bleed.'));
     expect(screen.getByText(/CT head, no bleed\./)).toBeInTheDocument();
+  });
+
+  it('a dictation started with the Option keys is kept in the latency log once it stops', async () => {
+    await showPage();
+    await event('floater-option-tap');
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    await event('floater-option-tap');
+    await waitFor(() => expect(screen.getByText('Listening')).toBeInTheDocument());
+    // The window's recorder outlives a test: an earlier test's unstopped dictation may be counted at this press.
+    const before = readLatencyLog().length;
+
+    // A tap right after the last would be taken for a repeated delivery of it.
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    await event('floater-option-tap');
+    await waitFor(() => expect(readLatencyLog()).toHaveLength(before + 1));
+    const entry = readLatencyLog()[before];
+    expect(entry.start).toBe('cold');
+    expect(entry.ms.hotKey).toEqual(expect.any(Number));
   });
 
   it('a question from the pipeline fills the panel; Cancel goes back to dictation', async () => {

@@ -19,6 +19,7 @@ import { settings } from '../../core/settings';
 import { getSpeechEngine, useDictationBinding } from '../../dictation/engine';
 import { DictationMetrics, RenderRateCounter, dictationLog } from '../../dictation/vendor';
 import { handleMicShortcutKey, useMicShortcut } from '../../dictation/shortcuts';
+import { dictationLatency } from '../../dictation/latency';
 import { installVendorSpeechEngine } from '../../dictation/windowEngine';
 import { isTemplateSelection, reportService } from '../../services/report';
 import { validatorService, buildValidationFlags } from '../../services/validator';
@@ -202,9 +203,11 @@ export default function FloaterPage({ userId }: { userId: string }) {
     set({ lastFinalTranscript: s.transcript, everRecorded: true });
     engine.setFullTranscript(s.transcript);
     if (bindingRef.current.resumeRecording()) {
+      dictationLatency.noteStart('warm');
       dictationLog(tag, 'start: warm resume');
       return true;
     }
+    dictationLatency.noteStart('cold');
     dictationLog(tag, 'start: cold start');
     void bindingRef.current.startRecording();
     return false;
@@ -325,6 +328,7 @@ export default function FloaterPage({ userId }: { userId: string }) {
     const s = get();
     set({ caret: s.transcript.length, everRecorded: true });
     if (s.mode === 'report') set({ dictationTarget: 'transcript', tab: 'dictation' });
+    dictationLatency.hotKeyTap();
     const warm = beginRecording('opt');
     dictationLog('opt', `double tap: ${warm ? 'warm' : 'cold'} start`);
     if (s.mode === 'collapsed') {
@@ -380,6 +384,7 @@ export default function FloaterPage({ userId }: { userId: string }) {
   // A recording that ended: an update may be waiting for it; in expanded mode the bubble takes the focus.
   const wasRecording = useRef(false);
   useEffect(() => {
+    if (!wasRecording.current && binding.isRecording) dictationLatency.recordingShown();
     if (wasRecording.current && !binding.isRecording) {
       generation.recordingSettled();
       if (get().mode === 'expanded') {

@@ -354,6 +354,7 @@ describe('the rest of the page', () => {
       'Microphone Permission',
       'Mic Toggle Shortcut',
       'Floater Window Shortcut',
+      'Responsiveness',
       'Report Detail Level',
       'Report Writing Style',
       'Profile Information',

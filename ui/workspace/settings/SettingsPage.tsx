@@ -1,6 +1,6 @@
 /**
  * The main settings page (the "settings" section of the main page): microphone permission,
- * shortcuts, how reports are written, and the profile.
+ * shortcuts, dictation responsiveness, how reports are written, and the profile.
  */
 import { Info } from 'lucide-react';
 import { useMemo, type ReactNode } from 'react';
@@ -10,6 +10,7 @@ import { BrandFooter } from './BrandFooter';
 import { MICROPHONE_TEXTS, MicrophoneCard } from './MicrophoneCard';
 import { ProfileCard } from './ProfileCard';
 import { ReportDetailCard, WritingStyleCard } from './ReportPreferenceCards';
+import { ResponsivenessCard } from './ResponsivenessCard';
 import { NoticeLine, SettingsCard, SettingsHeader } from './SettingsParts';
 import { readWritingStyle } from './settingsOptions';
 import { useSettingsProfile } from './useSettingsProfile';
@@ -48,6 +49,8 @@ export function SettingsPage({ children }: SettingsPageProps) {
         <ShortcutCard variant="mic" className="h-full" />
         <ShortcutCard variant="floater" className="h-full" />
       </div>
+
+      <ResponsivenessCard />
 
       <ReportDetailCard stored={detailLevel} update={settings.update} setNotice={settings.setNotice} />
       <WritingStyleCard stored={writingStyle} update={settings.update} setNotice={settings.setNotice} />
