@@ -38,10 +38,11 @@ function stubQuorix(kpis: Promise<QuorixKpis> = Promise.resolve(QUORIX_KPIS)) {
   vi.spyOn(insightsService, 'getQuorixCriticFailures').mockResolvedValue(NO_FAILURES);
 }
 
-function stubImpact(users: ImpactUser[], fidelity: Promise<Fidelity> = Promise.resolve(FIDELITY)) {
+/** `fidelity` is an answer, or a function making one when it is asked for (a rejection made ahead of time would go unhandled). */
+function stubImpact(users: ImpactUser[], fidelity: Promise<Fidelity> | (() => Promise<Fidelity>) = Promise.resolve(FIDELITY)) {
   vi.spyOn(insightsService, 'getImpactTeam').mockResolvedValue(TEAM);
   vi.spyOn(insightsService, 'getImpactPerUser').mockResolvedValue(users);
-  return vi.spyOn(insightsService, 'getFidelity').mockReturnValue(fidelity);
+  return vi.spyOn(insightsService, 'getFidelity').mockImplementation(typeof fidelity === 'function' ? fidelity : () => fidelity);
 }
 
 const tab = (name: string) => userEvent.click(screen.getByRole('tab', { name }));
@@ -194,7 +195,7 @@ describe('the impact tab', () => {
   });
 
   it('shows a failed fidelity load as "err" and in the section panel', async () => {
-    stubImpact([impactUser('many@example.test', 6)], Promise.reject(new NetworkError('boom')));
+    stubImpact([impactUser('many@example.test', 6)], () => Promise.reject(new NetworkError('boom')));
     render(<InsightsPage />);
     await tab('Quorix impact');
     expect(await screen.findByText('Failed to load fidelity')).toBeInTheDocument();
