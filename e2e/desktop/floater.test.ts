@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { DesktopApp } from '../support/desktop.ts';
 import { useDevstack } from '../support/flow.ts';
-import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
+import { clickButton, noPageErrors, shown, signUpNewRadiologist } from '../support/page.ts';
 import { endProcess, startProcess } from '../support/processes.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
@@ -184,11 +184,7 @@ test('dictate over another application, generate, answer, update and copy', { ti
     await app.screenshot('copied');
     await focusStays('after copy');
 
-    assert.deepEqual(
-      app.consoleMessages().filter((m) => m.level === 'ERROR'),
-      [],
-      'the page logged errors',
-    );
+    noPageErrors(app);
   } catch (error) {
     await launched?.recordFailure(error);
     throw error;

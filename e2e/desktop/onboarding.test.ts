@@ -12,7 +12,7 @@ import { test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { DesktopApp } from '../support/desktop.ts';
 import { useDevstack } from '../support/flow.ts';
-import { at, byText, clickButton, fill, heading, newEmail, pageText, shown, testPassword, userMenuShows } from '../support/page.ts';
+import { at, byText, clickButton, fill, heading, newEmail, noPageErrors, pageText, shown, testPassword, userMenuShows } from '../support/page.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
 import { pressKeys, tapKeys } from '../support/x11.ts';
@@ -213,11 +213,7 @@ test('a new radiologist goes through the journey to the main window, across a re
       report_prefs: { impression: 'concise', normals: 'brief', advice: 'omit' },
     });
 
-    assert.deepEqual(
-      app.consoleMessages().filter((m) => m.level === 'ERROR'),
-      [],
-      'the page logged errors',
-    );
+    noPageErrors(app);
   } catch (error) {
     await app?.recordFailure(error);
     throw error;

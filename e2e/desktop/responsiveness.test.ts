@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { DesktopApp } from '../support/desktop.ts';
 import { useDevstack } from '../support/flow.ts';
-import { clickButton, shown, signUpNewRadiologist } from '../support/page.ts';
+import { clickButton, noPageErrors, shown, signUpNewRadiologist } from '../support/page.ts';
 import { startSpeechService } from '../support/speech.ts';
 import { waitFor } from '../support/wait.ts';
 import { tapKeys } from '../support/x11.ts';
@@ -111,11 +111,7 @@ test('settings show how quickly the last dictation responded', { timeout: 240_00
     await clickButton(app, 'Clear');
     await shown(app, "//section[@aria-label='Responsiveness']//*[normalize-space(.)='No dictations measured yet']", 'the cleared card');
 
-    assert.deepEqual(
-      app.consoleMessages().filter((m) => m.level === 'ERROR'),
-      [],
-      'the page logged errors',
-    );
+    noPageErrors(app);
   } catch (error) {
     await launched?.recordFailure(error);
     throw error;

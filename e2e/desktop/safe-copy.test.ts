@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import type { DesktopApp } from '../support/desktop.ts';
-import { clickButton, literal, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
+import { clickButton, literal, noPageErrors, shown, signUpNewRadiologist, writeReportInPanel } from '../support/page.ts';
 import { waitFor } from '../support/wait.ts';
 import { clipboardAs } from '../support/x11.ts';
 
@@ -135,9 +135,5 @@ desktopTest('safe copy: a line that differs from the dictation is marked and ask
   assert.doesNotMatch(fallback, /\r/);
   await app.screenshot('copied-rich');
 
-  assert.deepEqual(
-    app.consoleMessages().filter((m) => m.level === 'ERROR'),
-    [],
-    'the page logged errors',
-  );
+  noPageErrors(app);
 });

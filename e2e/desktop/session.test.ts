@@ -9,20 +9,7 @@ import { By } from 'selenium-webdriver';
 import { waitFor } from '../support/wait.ts';
 import { desktopTest, useDevstack } from '../support/flow.ts';
 import { DesktopApp } from '../support/desktop.ts';
-import {
-  at,
-  choose,
-  clickButton,
-  fill,
-  heading,
-  leaveJourneyForSignIn,
-  newEmail,
-  shown,
-  signIn,
-  testPassword as password,
-  useTheme,
-  userMenuShows,
-} from '../support/page.ts';
+import { at, choose, clickButton, fill, heading, leaveJourneyForSignIn, newEmail, noPageErrors, shown, signIn, testPassword as password, userMenuShows, useTheme } from '../support/page.ts';
 
 const devstack = useDevstack();
 
@@ -79,11 +66,7 @@ desktopTest('signs up, signs out, and signs in again after a wrong password', as
   await clickButton(app, 'Sign In');
   await at(app, '/');
   await userMenuShows(app, 'Tomás Okafor');
-  assert.deepEqual(
-    app.consoleMessages().filter((m) => m.level === 'ERROR'),
-    [],
-    'the page logged errors',
-  );
+  noPageErrors(app);
 });
 
 test('a session outlives the program on the same data', { timeout: 180_000 }, async () => {

@@ -1,5 +1,6 @@
 // Finding and using what a page shows, the way a user sees it: buttons and fields by their text,
 // headings, list boxes, the page's address; and signing up a new account through the forms.
+import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { By, type WebElement } from 'selenium-webdriver';
 import type { DesktopApp } from './desktop.ts';
@@ -126,5 +127,14 @@ export async function writeReportInPanel(app: DesktopApp, dictation: string): Pr
     'the report written in the panel',
     async () => (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 && (await pageText(app)).includes('IMPRESSION'),
     { timeoutMs: 60_000 },
+  );
+}
+
+/** Fails when the page has logged an error. */
+export function noPageErrors(app: DesktopApp): void {
+  assert.deepEqual(
+    app.consoleMessages().filter((m) => m.level === 'ERROR'),
+    [],
+    'the page logged errors',
   );
 }
