@@ -463,6 +463,29 @@ TEST_F(FloaterTest, APanelDestroyedUnderTheProgramIsForgottenLikeAClosedOne) {
   EXPECT_EQ(log.problems(), std::vector<std::string>{});
 }
 
+TEST_F(FloaterTest, RequestsAboutAPanelDestroyedByAnotherClientDoNotEndTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(panel()->gtk_window()));
+  ::Window xid = xid_of(panel());
+  // Another client destroys the panel; the program has not read the news yet when it next asks
+  // the server about the window (GDK and WebKit do so from their own event handling).
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, xid);
+  XSync(other, False);
+  XCloseDisplay(other);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+  int x = 0, y = 0;
+  // GDK ends the whole process on an X error it does not expect: getting past these lines is the
+  // point of the test.
+  gdk_window_get_device_position(window, gdk_seat_get_pointer(seat), &x, &y, nullptr);
+  gdk_display_sync(gdk_window_get_display(window));
+  ASSERT_TRUE(pump_until([&] { return harness_.shell().find_window("floater") == nullptr; }, 5s));
+  EXPECT_FALSE(harness_.shell().exit_code().has_value()) << "losing the panel ended the program";
+  ASSERT_NO_FATAL_FAILURE(open_panel(false));
+  EXPECT_TRUE(harness_.services().panels->is_registered("floater"));
+}
+
 TEST_F(FloaterTest, MainWindowDestroyedUnderTheProgramEndsItWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(open_panel(false));
   LogWatch log;

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "assets/asset_server.h"
 #include "platform/gtk/x11_geometry.h"
+#include "platform/gtk/x11_lost_windows.h"
 
 // Xlib last: its macros (None, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -482,6 +483,7 @@ gboolean GtkWebWindow::permission_request_cb(WebKitWebView*, WebKitPermissionReq
 
 GtkShell::GtkShell(ShellConfig config, std::span<const EmbeddedAsset> assets, LaunchOptions options)
     : config_(std::move(config)), options_(options), assets_(assets) {
+  tolerate_lost_windows(gdk_display_get_default());
   // Browser storage (local storage, IndexedDB, cookies) lives in the program's data directory;
   // QF_DATA_DIR moves it, for example to keep tests away from a user's own data.
   const char* data_override = g_getenv("QF_DATA_DIR");
