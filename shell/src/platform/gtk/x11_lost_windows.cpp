@@ -11,7 +11,9 @@ XErrorHandler gdk_handler = nullptr;
 GdkDisplay* watched_display = nullptr;
 
 int on_x_error(Display* xdisplay, XErrorEvent* error) {
-  if (error->error_code == BadWindow && watched_display != nullptr &&
+  // A drawing request (a pixmap for the window, say) names the window as a drawable.
+  const bool lost = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (lost && watched_display != nullptr &&
       gdk_x11_display_get_xdisplay(watched_display) == xdisplay &&
       gdk_x11_window_lookup_for_display(watched_display, error->resourceid) != nullptr) {
     return 0;
