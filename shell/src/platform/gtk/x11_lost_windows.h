@@ -10,8 +10,8 @@
 namespace qf {
 
 // Installs, once per process, an X error handler in front of GDK's: a BadWindow or BadDrawable
-// about a window GDK knows as one of ours is ignored; every other error goes on to GDK's handler (its error
-// traps included) as before. Does nothing on a display that is not X11.
+// about a window GDK knows as one of ours is ignored; every other error goes on to GDK's handler
+// (its error traps included) as before. Does nothing on a display that is not X11.
 void tolerate_lost_windows(GdkDisplay* display);
 
 }  // namespace qf
