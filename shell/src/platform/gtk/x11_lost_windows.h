@@ -1,17 +1,18 @@
 // Windows destroyed by another X client (a window manager that crashes, `xkill`, `xdotool
 // windowclose`): GDK and WebKit may still have requests about such a window in flight, and GDK ends
 // the program on any X error it did not expect. A "BadWindow" (or "BadDrawable") naming a window
-// GDK still holds as ours only means its destruction has not been handled yet; that is handled
-// like a close.
+// this connection made only means its destruction has not been handled yet; that is handled like
+// a close.
 #pragma once
 
 #include <gdk/gdk.h>
 
 namespace qf {
 
-// Installs, once per process, an X error handler in front of GDK's: a BadWindow or BadDrawable
-// about a window GDK knows as one of ours is ignored; every other error goes on to GDK's handler
-// (its error traps included) as before. Does nothing on a display that is not X11.
+// Installs, once per process, an X error handler in front of GDK's: a BadWindow, BadDrawable,
+// BadPixmap or extension error about a resource this connection made is ignored; every other error
+// goes on to GDK's handler (its error traps included) as before. Does nothing on a display that is
+// not X11.
 void tolerate_lost_windows(GdkDisplay* display);
 
 }  // namespace qf
