@@ -141,7 +141,11 @@ async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: numbe
   };
   child.stdout?.on('data', (chunk: Buffer) => (process.stdout.write(chunk), keep(chunk)));
   child.stderr?.on('data', (chunk: Buffer) => (process.stderr.write(chunk), keep(chunk)));
-  const forward = (signal: NodeJS.Signals) => signalGroup(pgid, signal);
+  const forward = (signal: NodeJS.Signals) => {
+    // An interrupted run ends after this file: no further file starts.
+    interrupted = true;
+    signalGroup(pgid, signal);
+  };
   process.on('SIGINT', forward);
   process.on('SIGTERM', forward);
   let overran = false;
@@ -180,6 +184,9 @@ async function runFile(file: string, env: NodeJS.ProcessEnv, limitSeconds: numbe
   return overran ? 'limit' : (await exited) === 0 ? 'passed' : 'failed';
 }
 
+/** Set once the run has been asked to stop (Ctrl-C, or the caller's time limit). */
+let interrupted = false;
+
 const stack = await startDevstack();
 let status = 0;
 try {
@@ -200,6 +207,11 @@ try {
     }
     const outcome = await runFile(file, env, Math.min(fileLimitSeconds, left));
     if (outcome !== 'passed') status = 1;
+    if (interrupted) {
+      console.log(`[e2e] stopped on request; not run: ${files.slice(index + 1).join(', ') || 'none'}`);
+      status = 1;
+      break;
+    }
   }
 } finally {
   await stack.stop();
