@@ -7,6 +7,7 @@ import type { Devstack } from '../../e2e/support/devstack.ts';
 import { waitFor } from '../../e2e/support/wait.ts';
 import { pressKeys } from '../../e2e/support/x11.ts';
 import { launchWithPanel, ms, percentile, ratio, spread } from './common.ts';
+import { frameDurationsCovering } from './frames.ts';
 
 /** How long the report text must stay unchanged after "done" before it counts as final. */
 const QUIET_MS = 3_000;
@@ -113,9 +114,13 @@ async function pasteIntoBubble(app: DesktopApp, text: string): Promise<void> {
   );
 }
 
-/** Frame durations whose frame started inside [from, to]. */
-const durationsBetween = (frames: [number, number][], from: number, to: number) =>
-  frames.filter(([start]) => start >= from && start <= to).map(([, duration]) => duration);
+/** The durations of the frames that cover [from, to], the frames that span its edges included. */
+const durationsCovering = (frames: [number, number][], from: number, to: number) =>
+  frameDurationsCovering(
+    frames.map(([start]) => start),
+    from,
+    to,
+  );
 
 export async function streamBench(stack: Devstack, sentences: number, label: string): Promise<void> {
   const app = await launchWithPanel(`bench-floater-stream-${label}`, stack);
@@ -144,14 +149,14 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     const run = await recorded(app);
     const finalDrawn = run.changes[run.changes.length - 1][0];
     const first = run.firstMessage ?? done;
-    const streaming = durationsBetween(run.frames, first, finalDrawn);
+    const streaming = durationsCovering(run.frames, first, finalDrawn);
     const stretchMs = finalDrawn - first;
 
     // The reference: the same recorder over an equal stretch with nothing streaming.
     const idleFrom = (await app.driver.executeScript('return performance.now();')) as number;
     await new Promise((resolve) => setTimeout(resolve, stretchMs));
     const idleTo = (await app.driver.executeScript('window.__qfBench.running = false; return performance.now();')) as number;
-    const idle = durationsBetween((await recorded(app)).frames, idleFrom, idleTo);
+    const idle = durationsCovering((await recorded(app)).frames, idleFrom, idleTo);
 
     const report = (await app.driver.executeScript('const e = document.querySelector(".qf-report-scroll"); return e ? e.innerText : "";')) as string;
     const words = report.split(/\s+/).filter((w) => w !== '').length;
