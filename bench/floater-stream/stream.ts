@@ -158,7 +158,10 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     const idleTo = (await app.driver.executeScript('window.__qfBench.running = false; return performance.now();')) as number;
     const idle = durationsCovering((await recorded(app)).frames, idleFrom, idleTo);
 
-    const report = (await app.driver.executeScript('const e = document.querySelector(".qf-report-scroll"); return e ? e.innerText : "";')) as string;
+    // Line by line from the text of each block: lines out of view are not laid out, and innerText leaves them out.
+    const report = (await app.driver.executeScript(
+      'return [...document.querySelectorAll(".qf-report-body > *")].map((block) => block.textContent).join("\\n");',
+    )) as string;
     const words = report.split(/\s+/).filter((w) => w !== '').length;
     const lines = (await app.driver.executeScript('return document.querySelectorAll(".report-body-line").length;')) as number;
     const { late, handling } = await recorded(app);
