@@ -53,7 +53,8 @@ const INSTALL_RECORDER = `
   let dirty = true, lastText = null, last = null;
   new MutationObserver(() => { dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
   const tick = (ts) => {
-    if (last !== null && bench.running) bench.frames.push([ts, ts - last]);
+    // Every frame is noted, the first too: a stretch may begin before it and end at it.
+    if (bench.running) bench.frames.push([ts, last === null ? 0 : ts - last]);
     last = ts;
     if (dirty) {
       dirty = false;
