@@ -21,7 +21,8 @@ if (which !== 'alt-tap') {
       'recorder in the page notes every frame; the bridge\'s deliver() is wrapped to note the first stream\n' +
       'message and "done". Streaming stretch = first message → the frame after which the report text stops\n' +
       'changing (the final text drawn). Reference: the same recorder over an equal stretch of the idle\n' +
-      'panel showing the finished report. Durations are between successive frame start times.',
+      'panel showing the finished report. Durations are between successive frame start times, from the\n' +
+      'last frame before a stretch to the first frame after it (a frame that spans the stretch counts).',
   );
 }
 

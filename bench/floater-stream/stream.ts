@@ -7,6 +7,7 @@ import type { Devstack } from '../../e2e/support/devstack.ts';
 import { waitFor } from '../../e2e/support/wait.ts';
 import { pressKeys } from '../../e2e/support/x11.ts';
 import { launchWithPanel, ms, percentile, ratio, spread } from './common.ts';
+import { frameDurationsCovering } from './frames.ts';
 
 /** How long the report text must stay unchanged after "done" before it counts as final. */
 const QUIET_MS = 3_000;
@@ -52,7 +53,8 @@ const INSTALL_RECORDER = `
   let dirty = true, lastText = null, last = null;
   new MutationObserver(() => { dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
   const tick = (ts) => {
-    if (last !== null && bench.running) bench.frames.push([ts, ts - last]);
+    // Every frame is noted, the first too: a stretch may begin before it and end at it.
+    if (bench.running) bench.frames.push([ts, last === null ? 0 : ts - last]);
     last = ts;
     if (dirty) {
       dirty = false;
@@ -113,9 +115,13 @@ async function pasteIntoBubble(app: DesktopApp, text: string): Promise<void> {
   );
 }
 
-/** Frame durations whose frame started inside [from, to]. */
-const durationsBetween = (frames: [number, number][], from: number, to: number) =>
-  frames.filter(([start]) => start >= from && start <= to).map(([, duration]) => duration);
+/** The durations of the frames that cover [from, to], the frames that span its edges included. */
+const durationsCovering = (frames: [number, number][], from: number, to: number) =>
+  frameDurationsCovering(
+    frames.map(([start]) => start),
+    from,
+    to,
+  );
 
 export async function streamBench(stack: Devstack, sentences: number, label: string): Promise<void> {
   const app = await launchWithPanel(`bench-floater-stream-${label}`, stack);
@@ -144,16 +150,19 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     const run = await recorded(app);
     const finalDrawn = run.changes[run.changes.length - 1][0];
     const first = run.firstMessage ?? done;
-    const streaming = durationsBetween(run.frames, first, finalDrawn);
+    const streaming = durationsCovering(run.frames, first, finalDrawn);
     const stretchMs = finalDrawn - first;
 
     // The reference: the same recorder over an equal stretch with nothing streaming.
     const idleFrom = (await app.driver.executeScript('return performance.now();')) as number;
     await new Promise((resolve) => setTimeout(resolve, stretchMs));
     const idleTo = (await app.driver.executeScript('window.__qfBench.running = false; return performance.now();')) as number;
-    const idle = durationsBetween((await recorded(app)).frames, idleFrom, idleTo);
+    const idle = durationsCovering((await recorded(app)).frames, idleFrom, idleTo);
 
-    const report = (await app.driver.executeScript('const e = document.querySelector(".qf-report-scroll"); return e ? e.innerText : "";')) as string;
+    // Line by line from the text of each block: lines out of view are not laid out, and innerText leaves them out.
+    const report = (await app.driver.executeScript(
+      'return [...document.querySelectorAll(".qf-report-body > *")].map((block) => block.textContent).join("\\n");',
+    )) as string;
     const words = report.split(/\s+/).filter((w) => w !== '').length;
     const lines = (await app.driver.executeScript('return document.querySelectorAll(".report-body-line").length;')) as number;
     const { late, handling } = await recorded(app);

@@ -31,6 +31,7 @@ import { DictationBubble } from './panel/DictationBubble';
 import { MissingDetailsCard } from './panel/MissingDetailsCard';
 import { TemplateSelectionCard } from './panel/TemplateSelectionCard';
 import { createFloaterGeneration, progressLabel } from './generation';
+import { useAfterPaint } from './useAfterPaint';
 import { initialFloaterState, resetFloaterState, useFloaterStore, type FloaterState } from './floaterState';
 import { appendAsInstruction, appendPending, insertIntoReport, insertIntoTranscript, newFinalChunk } from './dictationText';
 import { createOptionTapReader } from './optionTaps';
@@ -99,13 +100,15 @@ export default function FloaterPage({ userId }: { userId: string }) {
   const binding = useDictationBinding({ userId, autoInitialize: true, onTranscriptUpdate: (full) => takeFinalText(full) });
   const dialog = useDialog();
   // The guard checks the report against everything dictated for it (first dictation, answers to
-  // questions, update instructions and what was dictated into the report itself).
+  // questions, update instructions and what was dictated into the report itself). It reads the
+  // whole report, so when a generation ends it starts after the frame that shows the report.
+  const guardActive = useAfterPaint(!state.generating && state.displayText === null && state.viewedVersionId === null);
   const guard = useMeaningGuard({
     dictation: state.transcript,
     report: state.reportText,
     templateId: state.currentReport?.template?.id,
     reportKey: reportKeyOf(state.currentReport?.report_id),
-    active: !state.generating && state.displayText === null && state.viewedVersionId === null,
+    active: guardActive,
   });
   const engine = getSpeechEngine().service;
   const micShortcut = useMicShortcut();

@@ -1,0 +1,26 @@
+/**
+ * A condition that turns true only once the page has drawn a frame since it became true. Work that
+ * hangs on it (the meaning guard's reading of a whole report when a generation ends) then runs
+ * after the frame that shows the finished report, instead of holding that frame back.
+ */
+import { useEffect, useState } from 'react';
+import { nextFrame, type FrameScheduler } from './generation/frameBatch';
+
+export function useAfterPaint(on: boolean, schedule: FrameScheduler = nextFrame): boolean {
+  // True from the start: a page that opens with the condition met has nothing on screen to wait for.
+  const [painted, setPainted] = useState(on);
+  if (!on && painted) setPainted(false);
+  useEffect(() => {
+    if (!on || painted) return;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    // The frame callback runs before the frame is drawn; a task queued from it runs after.
+    const cancel = schedule(() => {
+      timer = setTimeout(() => setPainted(true), 0);
+    });
+    return () => {
+      cancel();
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [on, painted, schedule]);
+  return on && painted;
+}
