@@ -5,8 +5,9 @@
 //     holds the report's last line;
 //   - the swap: the click that confirms restoring version 1 → the first frame whose editor holds
 //     version 1's text again;
-//   - typing: each key's keydown (a capturing listener) → the next frame after the editor's text
-//     changed.
+//   - typing: each key's keydown (a capturing listener) → the last change to the editor's DOM
+//     before the frame that shows it (the key's processing), whether that frame was the first one
+//     after the keydown, and keydown → that frame.
 //   node --import tsx ../bench/editor/bench.ts   (from e2e/)
 import { join } from 'node:path';
 import type { DesktopApp } from '../../e2e/support/desktop.ts';
@@ -28,24 +29,40 @@ const CONFIRM_RESTORE = "//*[@role='dialog' or @role='alertdialog']//button[norm
 const TYPED = ' Mild hepatic steatosis is noted on review';
 
 // The page's recorder. Mutations mark the page dirty; on the next animation frame the editor's
-// text is read once and, when it changed, every key whose keydown came before gets its latency,
-// and an armed watch (a test on the text) notes the frame it first holds.
+// text is read once and, when it changed, every key whose keydown came before gets its timings,
+// and an armed watch (a test on the text) notes the frame it first holds. A key's processing ends
+// with the last mutation inside the editor before that frame (the observer runs right after the
+// DOM changed); frames are counted so that a key shown later than the first frame after its
+// keydown is known to have missed it.
 const INSTALL_RECORDER = `
   if (window.__qfEditorBench) return true;
-  const bench = (window.__qfEditorBench = { dirty: true, lastText: null, typing: false, pending: [], latencies: [], watch: null, hit: null });
-  const editorText = () => { const e = document.querySelector('[data-slate-editor="true"]'); return e ? e.textContent : null; };
-  new MutationObserver(() => { bench.dirty = true; }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  document.addEventListener('keydown', () => { if (bench.typing) bench.pending.push(performance.now()); }, true);
+  const bench = (window.__qfEditorBench = { dirty: true, lastText: null, typing: false, pending: [], latencies: [], processing: [], framesWaited: [], frame: 0, lastEditorMutation: null, watch: null, hit: null, hitDom: null });
+  const editorNode = () => document.querySelector('[data-slate-editor="true"]');
+  const editorText = () => { const e = editorNode(); return e ? e.textContent : null; };
+  new MutationObserver((records) => {
+    bench.dirty = true;
+    const editor = editorNode();
+    if (editor && records.some((r) => editor.contains(r.target))) bench.lastEditorMutation = performance.now();
+  }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  document.addEventListener('keydown', () => { if (bench.typing) bench.pending.push({ at: performance.now(), frame: bench.frame }); }, true);
   const tick = () => {
+    bench.frame += 1;
     if (bench.dirty) {
       bench.dirty = false;
       const text = editorText();
       if (text !== bench.lastText) {
         const now = performance.now();
         bench.lastText = text;
-        for (const at of bench.pending) bench.latencies.push(now - at);
+        for (const key of bench.pending) {
+          bench.latencies.push(now - key.at);
+          bench.processing.push(bench.lastEditorMutation !== null && bench.lastEditorMutation >= key.at ? bench.lastEditorMutation - key.at : now - key.at);
+          bench.framesWaited.push(bench.frame - key.frame);
+        }
         bench.pending = [];
-        if (bench.watch && bench.hit === null && text !== null && bench.watch(text)) bench.hit = now;
+        if (bench.watch && bench.hit === null && text !== null && bench.watch(text)) {
+          bench.hit = now;
+          bench.hitDom = bench.lastEditorMutation;
+        }
       }
     }
     requestAnimationFrame(tick);
@@ -64,6 +81,7 @@ const ARM_AND_CLICK = `
   if (!target) return null;
   bench.watch = mode === 'equals' ? (text) => text === expected : (text) => text.includes(expected);
   bench.hit = null;
+  bench.hitDom = null;
   bench.lastText = null;
   bench.dirty = true;
   // Resource timing tells when the backend's answers arrived; its buffer is small, so start afresh.
@@ -110,6 +128,8 @@ interface Timed {
   total: number;
   /** The last backend answer before that frame → the frame; NaN when no request was seen. */
   afterAnswer: number;
+  /** Click → the last change inside the editor's DOM before that frame (the page's own work). */
+  dom: number;
 }
 
 /** Clicks at `xpath` with the watch armed and times click → first frame that satisfies it. */
@@ -121,7 +141,12 @@ async function timedClick(app: DesktopApp, xpath: string, mode: 'includes' | 'eq
     (await app.driver.executeScript('return window.__qfEditorBench.hit;')) as number | null,
   { timeoutMs: 60_000, intervalMs: 100 });
   const answered = (await app.driver.executeScript(LAST_ANSWER, clickedAt, hit)) as number | null;
-  return { total: hit - clickedAt, afterAnswer: answered === null ? Number.NaN : hit - answered };
+  const domAt = (await app.driver.executeScript('return window.__qfEditorBench.hitDom;')) as number | null;
+  return {
+    total: hit - clickedAt,
+    afterAnswer: answered === null ? Number.NaN : hit - answered,
+    dom: domAt === null || domAt < clickedAt ? Number.NaN : domAt - clickedAt,
+  };
 }
 
 /** Writes a report of `sentences` finding sentences from the panel and waits until it is settled. */
@@ -164,6 +189,10 @@ interface Figures {
   render: Timed;
   swap: Timed;
   keys: number[];
+  /** Keydown → the last change to the editor's DOM before the frame that showed the key. */
+  processing: number[];
+  /** Keys shown later than the first frame after their keydown. */
+  missed: number;
 }
 
 async function measure(stack: Devstack, label: string, sentences: number): Promise<Figures> {
@@ -198,7 +227,7 @@ async function measure(stack: Devstack, label: string, sentences: number): Promi
     const placed = await app.driver.executeScript(CARET_AT_END);
     if (placed !== true) throw new Error('Could not put the caret at the end of the report');
     await new Promise((resolve) => setTimeout(resolve, 300));
-    await app.driver.executeScript('const b = window.__qfEditorBench; b.latencies = []; b.pending = []; b.typing = true;');
+    await app.driver.executeScript('const b = window.__qfEditorBench; b.latencies = []; b.processing = []; b.framesWaited = []; b.pending = []; b.typing = true;');
     const typed = TYPED.repeat(Math.ceil(keyCount / TYPED.length)).slice(0, keyCount);
     for (let i = 0; i < typed.length; i += 1) {
       await editor.sendKeys(typed[i]);
@@ -207,7 +236,11 @@ async function measure(stack: Devstack, label: string, sentences: number): Promi
       );
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    const keys = (await app.driver.executeScript('const b = window.__qfEditorBench; b.typing = false; return b.latencies;')) as number[];
+    const typing = (await app.driver.executeScript(
+      'const b = window.__qfEditorBench; b.typing = false; return { keys: b.latencies, processing: b.processing, framesWaited: b.framesWaited };',
+    )) as { keys: number[]; processing: number[]; framesWaited: number[] };
+    const { keys, processing } = typing;
+    const missed = typing.framesWaited.filter((frames) => frames > 1).length;
     const afterTyping = (await editorText(app)) ?? '';
     if (!afterTyping.replace(/\uFEFF/g, '').trimEnd().endsWith(typed.trimEnd())) {
       throw new Error(`The typed keys did not land at the end of the report: "…${afterTyping.slice(-80)}"`);
@@ -221,7 +254,7 @@ async function measure(stack: Devstack, label: string, sentences: number): Promi
     await app.waitForText('Restore Version?');
     const swap = await timedClick(app, CONFIRM_RESTORE, 'equals', version1, 'the confirming Restore');
     await app.waitForText('Versions (3)', { timeoutMs: 60_000 });
-    return { words, render, swap, keys };
+    return { words, render, swap, keys, processing, missed };
   } catch (error) {
     await app.recordFailure(error);
     throw error;
@@ -239,9 +272,17 @@ console.log(
     '  swap:   click on the dialog\'s confirming Restore (version 1, after saving an edit as version 2)\n' +
     '          → first frame whose editor text equals version 1\'s again (includes the backend round trip).\n' +
     '          "after the last answer": from the end of the last backend response (resource timing) that\n' +
-    '          came between the click and that frame, i.e. the page\'s own share.\n' +
-    `  typing: ${keyCount} keys sent one at a time with WebDriver sendKeys at the end of the report;\n` +
-    '          keydown (capturing listener) → the frame after the editor\'s text changed.',
+    '          came between the click and that frame, i.e. the page\'s own share. "editor DOM done": click →\n' +
+    '          the last change inside the editor\'s DOM before that frame; the rest is the web view\'s style,\n' +
+    '          layout and paint before it runs the frame.\n' +
+    `  typing: ${keyCount} keys sent one at a time with WebDriver sendKeys at the end of the report.\n` +
+    '          processing: keydown (capturing listener) → the last change inside the editor\'s DOM before\n' +
+    '          the frame that shows the key; "missed" counts keys not shown in the first frame after their\n' +
+    '          keydown; frame: keydown → that frame. The 16 ms goal is held against the processing: a key\n' +
+    '          arrives at a random point of a 16.7 ms (60 Hz) frame, so keydown → next frame is the key\'s\n' +
+    '          work plus a wait of 0-16.7 ms (8 ms on average); even a key that costs 1 ms gives a p95 near\n' +
+    '          17 ms on that measure. Processing ≤ 16 ms with no missed frames means each key was drawn in\n' +
+    '          the first frame after it.',
 );
 
 const stack = await startDevstack({ QF_DEVSTACK_EVENT_DELAY_MS: '0' });
@@ -252,7 +293,7 @@ const speech = await startSpeechService({
 try {
   const withSpeech = { ...stack, speechUrl: speech.url };
   const line = (name: string, f: Figures) =>
-    `  ${name.padEnd(5)} ${String(f.words).padStart(5)} words | render ${ms(f.render.total)} (${ms(f.render.afterAnswer)} after the last answer) | swap ${ms(f.swap.total)} (${ms(f.swap.afterAnswer)} after the last answer) | typing ${spread(f.keys)} (${f.keys.length} keys)`;
+    `  ${name.padEnd(5)} ${String(f.words).padStart(5)} words | render ${ms(f.render.total)} (${ms(f.render.afterAnswer)} after the last answer) | swap ${ms(f.swap.total)} (${ms(f.swap.afterAnswer)} after the last answer, editor DOM done at ${ms(f.swap.dom)}) | typing: processing ${spread(f.processing)}, missed the next frame ${f.missed}/${f.keys.length}, frame ${spread(f.keys)}`;
   console.log('');
   const short = await measure(withSpeech, 'short', shortSentences);
   console.log(line('short', short));
@@ -260,9 +301,9 @@ try {
   console.log(line('long', long));
   console.log(
     `  long/short: render ${ratio(long.render.total, short.render.total)}, swap ${ratio(long.swap.total, short.swap.total)}, ` +
-      `typing p50 ${ratio(percentile(long.keys, 50), percentile(short.keys, 50))}, p95 ${ratio(percentile(long.keys, 95), percentile(short.keys, 95))}`,
+      `typing processing p50 ${ratio(percentile(long.processing, 50), percentile(short.processing, 50))}, p95 ${ratio(percentile(long.processing, 95), percentile(short.processing, 95))}`,
   );
-  console.log(`  goals (long report): swap ≤ 50 ms → ${long.swap.total <= 50 ? 'met' : 'not met'}; typing p95 ≤ 16 ms → ${percentile(long.keys, 95) <= 16 ? 'met' : 'not met'}`);
+  console.log(`  goals (long report): swap ≤ 50 ms → ${long.swap.total <= 50 ? 'met' : 'not met'}; typing processing p95 ≤ 16 ms → ${percentile(long.processing, 95) <= 16 ? 'met' : 'not met'} (frame p95 ${ms(percentile(long.keys, 95))})`);
 } finally {
   await speech.stop();
   await stack.stop();

@@ -3,8 +3,8 @@
  * toggles, undo history, and a whole-document swap when the report changes from outside.
  */
 import { Bold, Italic, type LucideIcon } from 'lucide-react';
-import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { Node, type Descendant } from 'slate';
+import { useCallback, useLayoutEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { Node, type Descendant, type Element } from 'slate';
 import { Editable, Slate, useSlate, type RenderElementProps, type RenderLeafProps } from 'slate-react';
 import { cn } from '../../core/ui';
 import { createReportEditor, isMarkActive, replaceDocument, toggleMark } from './editorCommands';
@@ -29,13 +29,59 @@ export function countWords(text: string): number {
 export interface BlockDecoration {
   className: string;
   aside: ReactNode;
+  /** Names what the decoration shows: a block is drawn again only when its key changes. */
+  key: string;
 }
 
 export type DecorateBlock = (blockText: string) => BlockDecoration | null;
 
+/**
+ * The decorating function given last, for the blocks to read. A new function (the guard's findings
+ * changed) draws again only the blocks whose decoration changed, not the whole report.
+ */
+class DecorationSource {
+  private decorate: DecorateBlock | undefined;
+  private readonly listeners = new Set<() => void>();
+  /** Each block's decoration under the function it was worked out with; blocks are immutable. */
+  private readonly worked = new WeakMap<Element, { decorate: DecorateBlock | undefined; decoration: BlockDecoration | null }>();
+
+  constructor(decorate: DecorateBlock | undefined) {
+    this.decorate = decorate;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  set(decorate: DecorateBlock | undefined): void {
+    if (decorate === this.decorate) return;
+    this.decorate = decorate;
+    for (const listener of this.listeners) listener();
+  }
+
+  decorationOf(element: Element): BlockDecoration | null {
+    const decorate = this.decorate;
+    if (!decorate || element.type === 'blockquote') return null;
+    const known = this.worked.get(element);
+    if (known && known.decorate === decorate) return known.decoration;
+    const decoration = decorate(Node.string(element));
+    this.worked.set(element, { decorate, decoration });
+    return decoration;
+  }
+
+  keyOf(element: Element): string {
+    const decoration = this.decorationOf(element);
+    return decoration ? `${decoration.className}\u0000${decoration.key}` : '';
+  }
+}
+
 /** A block with its decoration: the class added and the aside after the text, outside the editing. */
-function DecoratedElement({ decorate, ...props }: RenderElementProps & { decorate?: DecorateBlock }) {
-  const decoration = decorate && props.element.type !== 'blockquote' ? decorate(Node.string(props.element)) : null;
+function DecoratedElement({ source, ...props }: RenderElementProps & { source: DecorationSource }) {
+  const { element } = props;
+  // Subscribed by key, so that a block whose decoration stays the same is not drawn again.
+  useSyncExternalStore(source.subscribe, () => source.keyOf(element));
+  const decoration = source.decorationOf(element);
   if (!decoration) return <ReportElementView {...props} />;
   return (
     <ReportElementView {...props} extra={decoration.className}>
@@ -183,7 +229,11 @@ export function ReportEditor({ value, onChange, readOnly = false, className, edi
     [onChange],
   );
 
-  const renderElement = useCallback((props: RenderElementProps) => <DecoratedElement {...props} decorate={decorateBlock} />, [decorateBlock]);
+  // The decorations reach the blocks through a source of their own, so that the block drawing
+  // function stays the same and new findings draw only the blocks they concern.
+  const [decorations] = useState(() => new DecorationSource(decorateBlock));
+  useLayoutEffect(() => decorations.set(decorateBlock), [decorations, decorateBlock]);
+  const renderElement = useCallback((props: RenderElementProps) => <DecoratedElement {...props} source={decorations} />, [decorations]);
   const renderLeaf = useCallback((props: RenderLeafProps) => <ReportLeafView {...props} />, []);
 
   return (

@@ -243,6 +243,55 @@ describe('the report view', () => {
     await waitFor(() => expect(editable()).toHaveAttribute('contenteditable', 'true'));
   });
 
+  async function confirmRestoreOfVersion1() {
+    fireEvent.click(screen.getByRole('button', { name: /Versions/ }));
+    const sheet = await screen.findByRole('complementary', { name: 'Version History' });
+    fireEvent.click(within(within(sheet).getByRole('listitem', { name: 'Version 1' })).getByRole('button', { name: 'Restore' }));
+    const question = await screen.findByRole('alertdialog');
+    fireEvent.click(within(question).getByRole('button', { name: 'Restore' }));
+  }
+
+  it('a restored version is in the editor before the server has stored it; the answer names the new version', async () => {
+    await showView();
+    let answer!: (value: ReportVersion) => void;
+    vi.mocked(reportService.createNewVersion).mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    await confirmRestoreOfVersion1();
+    await waitFor(() => expect(editorText()).toContain('Old text.'));
+    expect(editorText()).not.toContain('Spleen normal.');
+    expect(editable()).toHaveAttribute('contenteditable', 'true');
+    expect(within(screen.getByRole('contentinfo')).getByText('Version 2')).toBeInTheDocument();
+    expect(onSaved).not.toHaveBeenCalled();
+    // Toasts of earlier cases may still be on show: the answer adds one.
+    const toasts = () => screen.queryAllByText('Version restored successfully').length;
+    const before = toasts();
+
+    await act(async () => {
+      latest = version(3, 'FINDINGS:\nOld text.');
+      answer(latest);
+    });
+    await waitFor(() => expect(within(screen.getByRole('contentinfo')).getByText('Version 3')).toBeInTheDocument());
+    expect(onSaved).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(toasts()).toBe(before + 1));
+    expect(screen.queryByText('Unsaved')).not.toBeInTheDocument();
+    expect(editorText()).toContain('Old text.');
+  });
+
+  it('a restore the server refuses leaves the restored text to keep, marked unsaved, and says so', async () => {
+    await showView();
+    vi.mocked(reportService.createNewVersion).mockRejectedValueOnce(new NetworkError('Server unavailable'));
+    await confirmRestoreOfVersion1();
+    expect(await screen.findByText('Failed to restore version: Server unavailable')).toBeInTheDocument();
+    expect(screen.getByRole('alert')).toHaveTextContent('Failed to restore version');
+    expect(editorText()).toContain('Old text.');
+    expect(screen.getByText('Unsaved')).toBeInTheDocument();
+    expect(within(screen.getByRole('contentinfo')).getByText('Version 2')).toBeInTheDocument();
+    expect(leaveGuard.isDirty()).toBe(true);
+
+    // Saving in place keeps the restored text after all.
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(reportService.updateReport).toHaveBeenCalledWith(7, { restructure_report: expect.stringContaining('Old text.') }));
+  });
+
   it('a dictated instruction goes to the Regenerate panel, not into the report', async () => {
     await showView();
     fireEvent.click(screen.getByRole('button', { name: 'Regenerate Report' }));

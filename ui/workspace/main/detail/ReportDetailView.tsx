@@ -131,7 +131,9 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
 
   const viewing = state.viewedVersionId !== null;
   const unsaved = state.unsaved;
-  const words = useMemo(() => countWords(withBareHeaders(state.text)), [state.text]);
+  // Worked out once per text, not on every drawing of the header.
+  const bareText = useMemo(() => withBareHeaders(state.text), [state.text]);
+  const words = useMemo(() => countWords(bareText), [bareText]);
 
   // The editor is drawn again only when its document or mode changes, not when the header or the
   // footer do: a key press is the editor's own work.
@@ -139,7 +141,7 @@ export function ReportDetailView({ report, onClose, onSaved, autoValidate }: Rep
   // The meaning-change guard: the stored dictation and the instructions given here, against the text.
   const guard = useGuardMarks({
     dictation: [report.transcript ?? '', ...state.history].join('\n'),
-    report: withBareHeaders(state.text),
+    report: bareText,
     templateId: state.templateId,
     reportId: report.report_id,
     active: state.status === 'ready' && !viewing && !state.regenerating && state.difference === null,

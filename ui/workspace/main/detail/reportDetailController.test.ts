@@ -223,6 +223,8 @@ describe('versions', () => {
 
   it('restores a version after asking: a new version with its text', async () => {
     await opened();
+    // The server keeps the new version as the latest one, as it answers the reload after it.
+    deps.reports.createNewVersion.mockImplementationOnce(async (_id: number, body: { restructure_report: string }) => (latest = version(3, body.restructure_report)));
     await controller.restoreVersion(101);
     expect(deps.confirm).toHaveBeenCalledWith(expect.objectContaining({ title: 'Restore Version?' }));
     expect(deps.reports.createNewVersion).toHaveBeenCalledWith(7, { restructure_report: 'FINDINGS:\nOld text.' });
@@ -265,6 +267,28 @@ describe('versions', () => {
     expect(controller.getState().replacements).toBe(3);
     expect(deps.onSaved).toHaveBeenCalledTimes(1);
     expect(deps.notify.showSuccess).toHaveBeenCalledWith('Version restored successfully', { title: 'Success' });
+  });
+
+  it("the server's answer names the current version at once; the list is read afterwards without a second swap", async () => {
+    await opened();
+    let listed!: () => void;
+    deps.reports.getReportVersions.mockImplementationOnce(
+      () => new Promise((resolve) => (listed = () => resolve({ versions: [latest, older], total_versions: 9 }))),
+    );
+    deps.reports.createNewVersion.mockImplementationOnce(async () => (latest = version(3, 'FINDINGS:\nOld text.')));
+    const restoring = controller.restoreVersion(101);
+    await flush();
+    // The list has not answered yet: the stored version is already the current one, and said so.
+    expect(controller.getState()).toMatchObject({ saving: false, currentVersion: 3, totalVersions: 9, unsaved: false, replacements: 3 });
+    expect(deps.notify.showSuccess).toHaveBeenCalledWith('Version restored successfully', { title: 'Success' });
+    expect(deps.onSaved).toHaveBeenCalledTimes(1);
+    expect(controller.getState().versions.map((v) => v.version_number)).toEqual([2, 1]);
+
+    listed();
+    await restoring;
+    expect(controller.getState().versions.map((v) => v.version_number)).toEqual([3, 1]);
+    expect(controller.getState()).toMatchObject({ currentVersion: 3, totalVersions: 9, unsaved: false, replacements: 3 });
+    expect(text()).toContain('Old text.');
   });
 
   it('a failed restore keeps the restored text unsaved, says so and reads the version list again', async () => {

@@ -6,7 +6,7 @@
 import type { ConfirmOptions } from '../../../core/app/DialogProvider';
 import type { NotifyOptions } from '../../../core/app/NotificationProvider';
 import { versionText } from '../../../core/records/display';
-import type { AgentOutput } from '../../../core/records/types';
+import type { AgentOutput, ReportVersion } from '../../../core/records/types';
 import type { reportService as ReportServiceValue, StreamCallbacks } from '../../../services/report';
 import type { ValidatorService } from '../../../services/validator';
 import type { TemplateChoice } from '../../../services/templates';
@@ -483,7 +483,8 @@ export class ReportDetailController {
 
   /**
    * Makes a version's text the newest: it is drawn for editing at once and stored as a new version
-   * in the background. Once stored it is the saved text, and the list names the new version. When
+   * in the background. Once stored it is the saved text and the answer's version number is the
+   * current one, without drawing the text again; the list is read afterwards for the new row. When
    * the save fails, the text stays in the editor, unsaved (nothing typed or restored is lost), the
    * failure goes to `failed` and the version list is read again, so it shows what the server holds.
    */
@@ -494,10 +495,11 @@ export class ReportDetailController {
     success: () => void,
     failed: (error: unknown) => void,
   ): Promise<void> {
-    this.showDocument(shown);
-    this.set({ viewedVersionId: null, saving: true });
+    // One state change swaps the text in, leaves the viewed version and marks the save.
+    this.set({ document: shown, replacements: this.state.replacements + 1, viewedVersionId: null, saving: true });
+    let created: ReportVersion;
     try {
-      await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
+      created = await this.deps.reports.createNewVersion(this.reportId, { restructure_report: content });
     } catch (error) {
       if (!this.isCurrent(session)) return;
       this.set({ saving: false });
@@ -506,13 +508,16 @@ export class ReportDetailController {
       return;
     }
     if (!this.isCurrent(session)) return;
-    await this.load(false, 'Failed to reload report data after saving a version:');
-    if (!this.isCurrent(session)) return;
     // Typing during the save stays in the editor and counts as unsaved against the stored text.
     this.setSaved(content);
-    this.set({ saving: false });
+    this.set({
+      saving: false,
+      currentVersion: created.version_number,
+      totalVersions: Math.max(this.state.totalVersions + 1, created.version_number),
+    });
     this.deps.onSaved();
     success();
+    await this.load(false, 'Failed to reload report data after saving a version:');
   }
 
   async saveAsNewVersion(): Promise<void> {

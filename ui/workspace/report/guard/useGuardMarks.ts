@@ -2,7 +2,7 @@
  * The guard in the main window's report view: the marks on the editor's blocks, the findings
  * without a line, and the question before a copy.
  */
-import { createElement, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
+import { createElement, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from 'react';
 import type { ConfirmOptions } from '../../../core/app/DialogProvider';
 import type { EventTracker } from '../../../core/events/eventTracker';
 import type { DecorateBlock } from '../ReportEditor';
@@ -32,7 +32,10 @@ export interface GuardMarks {
 
 export function useGuardMarks(input: GuardMarksInput): GuardMarks {
   const reportKey = reportKeyOf(input.reportId);
-  const guard = useMeaningGuard({ ...input, reportKey });
+  // The report is read again in a render of its own after the text changed, so that a key, a
+  // swapped version or the summary after typing is drawn first; the marks follow a moment later.
+  const report = useDeferredValue(input.report);
+  const guard = useMeaningGuard({ ...input, report, reportKey });
   const latest = useRef(input);
   const { accept } = guard;
   const acceptRef = useRef(accept);
@@ -42,7 +45,7 @@ export function useGuardMarks(input: GuardMarksInput): GuardMarks {
   });
 
   const byLine = useMemo(() => {
-    const lines = input.report.split('\n');
+    const lines = report.split('\n');
     const map = new Map<string, GuardFinding[]>();
     for (const finding of guard.open) {
       if (finding.line === null) continue;
@@ -51,7 +54,7 @@ export function useGuardMarks(input: GuardMarksInput): GuardMarks {
       map.set(key, [...(map.get(key) ?? []), finding]);
     }
     return map;
-  }, [guard.open, input.report]);
+  }, [guard.open, report]);
 
   const decorateBlock = useMemo<DecorateBlock | undefined>(() => {
     if (byLine.size === 0) return undefined;
@@ -62,6 +65,8 @@ export function useGuardMarks(input: GuardMarksInput): GuardMarks {
       return {
         className: 'report-guard-block',
         aside: createElement(GuardLineAside, { findings, onAccept: (id: string) => acceptRef.current(id) }),
+        // A finding's id stands for its phrases, so the ids name what the aside shows.
+        key: findings.map((finding) => finding.id).join(' '),
       };
     };
   }, [byLine]);
