@@ -29,8 +29,12 @@ desktopTest('a report from the panel in the archive: open, save a new version, r
   await app.driver.switchTo().window(app.mainHandle);
   await (await shown(app, "//*[self::button or self::a][normalize-space(.)='Reports']", 'the Reports entry')).click();
   await app.waitForText('Reports Archive');
-  const firstRow = await shown(app, "(//table//tbody/tr)[1]", 'the first archive row', { timeoutMs: 20_000 });
-  await waitFor('the new report at the top', async () => /CT|Abdomen/i.test(await firstRow.getText()));
+  await shown(app, "(//table//tbody/tr)[1]", 'the first archive row', { timeoutMs: 20_000 });
+  // The list is drawn again when the new report's announcement arrives, so the row is looked up
+  // afresh on every try.
+  await waitFor('the new report at the top', async () =>
+    /CT|Abdomen/i.test(await (await shown(app, '(//table//tbody/tr)[1]', 'the first archive row', { timeoutMs: 1_000 })).getText()),
+  );
   await app.screenshot('archive');
 
   // A row opens on a click anywhere in it (here its study name).

@@ -4,7 +4,9 @@ import type { ReactNode } from 'react';
 import { Button, IconButton, type ButtonVariant } from './Button';
 import { cn } from './cn';
 
-const overlayClass = 'fixed inset-0 z-40 bg-black/45 backdrop-blur-[2px]';
+// No backdrop blur: without a GPU the web view repaints a blurred full-window layer for every
+// frame under an open dialog, which held the first frame after a confirmation back by 250–400 ms.
+const overlayClass = 'fixed inset-0 z-40 bg-black/45';
 const panelClass = cn(
   'fixed left-1/2 top-1/2 z-50 w-[min(92vw,28rem)] -translate-x-1/2 -translate-y-1/2',
   'rounded-card border border-line bg-surface p-6 text-fg shadow-card focus:outline-none',

@@ -23,7 +23,7 @@ export function InsightsDialog({ title, onClose, hidden = false, head, leading, 
   return (
     <RadixDialog.Root open onOpenChange={(open) => !open && !hidden && onClose()}>
       <RadixDialog.Portal>
-        <RadixDialog.Overlay className={cn('fixed inset-0 z-40 bg-black/45 backdrop-blur-[2px]', hidden && 'hidden')} />
+        <RadixDialog.Overlay className={cn('fixed inset-0 z-40 bg-black/45', hidden && 'hidden')} />
         <RadixDialog.Content
           aria-describedby={undefined}
           onEscapeKeyDown={keepOpen}

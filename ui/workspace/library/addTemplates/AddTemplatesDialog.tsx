@@ -78,7 +78,7 @@ function AddTemplatesContent({ onClose, onAdded }: Omit<AddTemplatesDialogProps,
 
   return (
     <RadixDialog.Portal>
-      <RadixDialog.Overlay className="fixed inset-0 z-40 bg-black/45 backdrop-blur-[2px]" />
+      <RadixDialog.Overlay className="fixed inset-0 z-40 bg-black/45" />
       <RadixDialog.Content
         className={cn(
           'fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[min(94vw,36rem)] -translate-x-1/2 -translate-y-1/2 flex-col',
