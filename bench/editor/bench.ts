@@ -167,7 +167,9 @@ async function writeReport(app: DesktopApp, sentences: number): Promise<void> {
     'the report written in the panel',
     async () =>
       (await app.driver.findElements({ css: '.qf-dock[data-settled="true"]' })).length === 1 &&
-      ((await app.driver.executeScript('return document.body.innerText;')) as string).includes('IMPRESSION'),
+      // textContent, not innerText: the panel leaves the lines out of view out of its layout, and
+      // innerText with them.
+      ((await app.driver.executeScript("const d = document.querySelector('.qf-dock'); return d ? d.textContent : '';")) as string).includes('IMPRESSION'),
     { timeoutMs: 240_000, intervalMs: 250 },
   );
 }
