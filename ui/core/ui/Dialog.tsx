@@ -6,7 +6,7 @@ import { cn } from './cn';
 
 // No backdrop blur: without a GPU the web view repaints a blurred full-window layer for every
 // frame under an open dialog, which held the first frame after a confirmation back by 250–400 ms.
-const overlayClass = 'fixed inset-0 z-40 bg-black/45';
+export const dialogOverlayClass = 'fixed inset-0 z-40 bg-black/45';
 const panelClass = cn(
   'fixed left-1/2 top-1/2 z-50 w-[min(92vw,28rem)] -translate-x-1/2 -translate-y-1/2',
   'rounded-card border border-line bg-surface p-6 text-fg shadow-card focus:outline-none',
@@ -26,7 +26,7 @@ export function Dialog({ open, onOpenChange, title, description, children, foote
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
       <RadixDialog.Portal>
-        <RadixDialog.Overlay className={overlayClass} />
+        <RadixDialog.Overlay className={dialogOverlayClass} />
         <RadixDialog.Content className={panelClass} {...(description ? {} : { "aria-describedby": undefined })}>
           <div className="flex items-start justify-between gap-4">
             <RadixDialog.Title className="text-title font-semibold">{title}</RadixDialog.Title>
@@ -68,7 +68,7 @@ export function ConfirmDialog({ open, title, message, confirmText, cancelText, v
   return (
     <AlertDialog.Root open={open} onOpenChange={(next) => !next && onAnswer(false)}>
       <AlertDialog.Portal>
-        <AlertDialog.Overlay className={overlayClass} onClick={() => onAnswer(false)} data-testid="dialog-backdrop" />
+        <AlertDialog.Overlay className={dialogOverlayClass} onClick={() => onAnswer(false)} data-testid="dialog-backdrop" />
         <AlertDialog.Content className={panelClass}>
           <AlertDialog.Title className="text-title font-semibold">{title}</AlertDialog.Title>
           <AlertDialog.Description className="mt-2 text-muted">{message}</AlertDialog.Description>

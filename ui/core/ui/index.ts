@@ -1,6 +1,6 @@
 export { Button, IconButton } from './Button';
 export type { ButtonProps, ButtonVariant } from './Button';
-export { ConfirmDialog, Dialog } from './Dialog';
+export { ConfirmDialog, Dialog, dialogOverlayClass } from './Dialog';
 export type { ConfirmVariant } from './Dialog';
 export { Field, Input, PasswordInput, controlClass } from './Field';
 export { Logo } from './Logo';

@@ -2,7 +2,7 @@
 import { Dialog as RadixDialog } from 'radix-ui';
 import { X } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { IconButton, cn } from '../../core/ui';
+import { IconButton, cn, dialogOverlayClass } from '../../core/ui';
 
 interface InsightsDialogProps {
   title: ReactNode;
@@ -23,7 +23,7 @@ export function InsightsDialog({ title, onClose, hidden = false, head, leading, 
   return (
     <RadixDialog.Root open onOpenChange={(open) => !open && !hidden && onClose()}>
       <RadixDialog.Portal>
-        <RadixDialog.Overlay className={cn('fixed inset-0 z-40 bg-black/45', hidden && 'hidden')} />
+        <RadixDialog.Overlay className={cn(dialogOverlayClass, hidden && 'hidden')} />
         <RadixDialog.Content
           aria-describedby={undefined}
           onEscapeKeyDown={keepOpen}

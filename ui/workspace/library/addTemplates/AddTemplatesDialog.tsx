@@ -3,7 +3,7 @@ import { Dialog as RadixDialog } from 'radix-ui';
 import { AlertCircle, FileText, UploadCloud, X } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
 import { useNotification } from '../../../core/app/NotificationProvider';
-import { Button, IconButton, Tabs, cn, controlClass } from '../../../core/ui';
+import { Button, IconButton, Tabs, cn, controlClass, dialogOverlayClass } from '../../../core/ui';
 import { loadTemplateSubmissionService } from '../../../services/templates';
 import { FILE_CHOOSER_ACCEPT, addFiles, formatFileSize } from './sampleFiles';
 
@@ -78,7 +78,7 @@ function AddTemplatesContent({ onClose, onAdded }: Omit<AddTemplatesDialogProps,
 
   return (
     <RadixDialog.Portal>
-      <RadixDialog.Overlay className="fixed inset-0 z-40 bg-black/45" />
+      <RadixDialog.Overlay className={dialogOverlayClass} />
       <RadixDialog.Content
         className={cn(
           'fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[min(94vw,36rem)] -translate-x-1/2 -translate-y-1/2 flex-col',
