@@ -162,11 +162,12 @@ describe('vendor speech session in Chromium', () => {
     await eventually(async () => (await notices(page)).finals.length >= 1, 'a final result');
     assert.equal(await inPage(page, 'return d.service.pauseRecording();'), true);
     assert.deepEqual(await inPage(page, 'return d.trackEnabled();'), [false]);
-    await new Promise((r) => setTimeout(r, 800));
+    // Words still on their way when the pause came are final after 700 ms of silence (8 frames).
     const framesAtPause = capture.frames.length;
+    await eventually(async () => capture.frames.length >= framesAtPause + 8, 'silence to flow while paused');
+    const framesLater = capture.frames.length;
     const textAtPause = (await notices(page)).finals.at(-1) ?? '';
-    await new Promise((r) => setTimeout(r, 700));
-    assert.ok(capture.frames.length >= framesAtPause + 4, 'silence keeps flowing while paused');
+    await eventually(async () => capture.frames.length >= framesLater + 5, 'more silence while paused');
     assert.equal((await notices(page)).finals.at(-1) ?? '', textAtPause, 'no words while paused');
     assert.equal(await inPage(page, 'return d.service.resumeRecording();'), true);
     await eventually(async () => ((await notices(page)).finals.at(-1) ?? '').length > textAtPause.length, 'words after the resume');
@@ -179,7 +180,9 @@ describe('vendor speech session in Chromium', () => {
   it('the service idle notice ends a paused session; the next start is a cold start', async () => {
     const { page, capture } = await openPage();
     await inPage(page, "await d.service.initialize('browser-user'); await d.service.startRecording();");
-    await inPage(page, 'd.service.pauseRecording(); d.configureIdle(1000);');
+    // The microphone's stream comes a moment after the socket; a warm pause needs it.
+    await eventually(async () => (await inPage<boolean[]>(page, 'return d.trackEnabled();')).length === 1, 'the microphone stream');
+    assert.equal(await inPage(page, 'const paused = d.service.pauseRecording(); d.configureIdle(1000); return paused;'), true);
     const framesAtPause = capture.frames.length;
     try {
       await eventually(async () => capture.sockets[0].isClosed(), 'the service to close the idle session', 30_000);

@@ -2,7 +2,7 @@
  * The sandbox: access to the microphone and the dictation key, a live dictation of the sample case
  * read from a teleprompter, and the demonstration report with its walkthrough and writing style.
  */
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Sparkles } from 'lucide-react';
 import { useAuthStore } from '../../../core/auth/useAuthStore';
 import { getSpeechEngine, useDictationBinding } from '../../../dictation/engine';
@@ -66,8 +66,9 @@ export function SandboxScreen({ ctx, update, next }: ScreenProps) {
   const engine = getSpeechEngine().service;
 
   // Handlers registered once read the current state through this reference.
+  // Kept in step as the render is committed, so a key pressed right after a change sees it.
   const live = useRef({ phase, binding, ctx });
-  useEffect(() => {
+  useLayoutEffect(() => {
     live.current = { phase, binding, ctx };
   });
 
