@@ -24,3 +24,26 @@ export function useAfterPaint(on: boolean, schedule: FrameScheduler = nextFrame)
   }, [on, painted, schedule]);
   return on && painted;
 }
+
+/**
+ * `value` as of the last frame drawn after it changed: a new value is handed on only once the page
+ * has drawn a frame with it, so slow work that depends on the result (the meaning guard reading a
+ * swapped-in report) runs after that frame instead of holding it back. Values that follow each
+ * other before a frame are handed on once, the latest of them. `initial` is what the first
+ * render answers (the value itself unless given): a page that must draw first starts without it.
+ */
+export function usePaintedValue<T>(value: T, initial: T = value, schedule: FrameScheduler = nextFrame): T {
+  const [painted, setPainted] = useState<T>(initial);
+  useEffect(() => {
+    if (Object.is(painted, value)) return;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const cancel = schedule(() => {
+      timer = setTimeout(() => setPainted(() => value), 0);
+    });
+    return () => {
+      cancel();
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [value, painted, schedule]);
+  return painted;
+}

@@ -2,9 +2,10 @@
  * The guard in the main window's report view: the marks on the editor's blocks, the findings
  * without a line, and the question before a copy.
  */
-import { createElement, useCallback, useDeferredValue, useLayoutEffect, useMemo, useRef } from 'react';
+import { createElement, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import type { ConfirmOptions } from '../../../core/app/DialogProvider';
 import type { EventTracker } from '../../../core/events/eventTracker';
+import { usePaintedValue } from '../../floater/useAfterPaint';
 import type { DecorateBlock } from '../ReportEditor';
 import { GuardLineAside } from './GuardLineAside';
 import { lineKey } from './guardLabels';
@@ -32,9 +33,10 @@ export interface GuardMarks {
 
 export function useGuardMarks(input: GuardMarksInput): GuardMarks {
   const reportKey = reportKeyOf(input.reportId);
-  // The report is read again in a render of its own after the text changed, so that a key, a
-  // swapped version or the summary after typing is drawn first; the marks follow a moment later.
-  const report = useDeferredValue(input.report);
+  // The report is read again once the page has drawn the text that changed (a key, a swapped
+  // version, a report just opened): reading a long report takes longer than a frame, and the
+  // marks may follow a frame later. A report just opened is drawn before it is read at all.
+  const report = usePaintedValue(input.report, '');
   const guard = useMeaningGuard({ ...input, report, reportKey });
   const latest = useRef(input);
   const { accept } = guard;
