@@ -6,21 +6,26 @@
 import { useEffect, useState } from 'react';
 import { nextFrame, type FrameScheduler } from './generation/frameBatch';
 
+/** Runs `run` once the next frame has been drawn; answers a function that cancels it. */
+function afterDrawnFrame(schedule: FrameScheduler, run: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  // The frame callback runs before the frame is drawn; a task queued from it runs after.
+  const cancel = schedule(() => {
+    timer = setTimeout(run, 0);
+  });
+  return () => {
+    cancel();
+    if (timer !== null) clearTimeout(timer);
+  };
+}
+
 export function useAfterPaint(on: boolean, schedule: FrameScheduler = nextFrame): boolean {
   // True from the start: a page that opens with the condition met has nothing on screen to wait for.
   const [painted, setPainted] = useState(on);
   if (!on && painted) setPainted(false);
   useEffect(() => {
     if (!on || painted) return;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    // The frame callback runs before the frame is drawn; a task queued from it runs after.
-    const cancel = schedule(() => {
-      timer = setTimeout(() => setPainted(true), 0);
-    });
-    return () => {
-      cancel();
-      if (timer !== null) clearTimeout(timer);
-    };
+    return afterDrawnFrame(schedule, () => setPainted(true));
   }, [on, painted, schedule]);
   return on && painted;
 }
@@ -36,14 +41,7 @@ export function usePaintedValue<T>(value: T, initial: T = value, schedule: Frame
   const [painted, setPainted] = useState<T>(initial);
   useEffect(() => {
     if (Object.is(painted, value)) return;
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const cancel = schedule(() => {
-      timer = setTimeout(() => setPainted(() => value), 0);
-    });
-    return () => {
-      cancel();
-      if (timer !== null) clearTimeout(timer);
-    };
+    return afterDrawnFrame(schedule, () => setPainted(() => value));
   }, [value, painted, schedule]);
   return painted;
 }
