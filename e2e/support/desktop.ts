@@ -47,6 +47,29 @@ export interface ShellEvent {
 
 const consoleLevels = 'LOG|WARN|ERROR|INFO|DEBUG';
 
+// Starts changing a one-pixel, all but invisible marker on every frame (for at most 30 s, until
+// window.__qfKeepDrawing() stops it) and answers once the page has drawn two frames.
+const KEEP_DRAWING = `
+  const done = arguments[0];
+  window.__qfKeepDrawing?.();
+  const marker = document.createElement('div');
+  marker.setAttribute('aria-hidden', 'true');
+  marker.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;opacity:0.01';
+  document.documentElement.appendChild(marker);
+  const until = performance.now() + 30000;
+  let frames = 0;
+  let running = true;
+  window.__qfKeepDrawing = () => { running = false; marker.remove(); delete window.__qfKeepDrawing; };
+  const step = () => {
+    if (!running) return;
+    if (performance.now() > until) { window.__qfKeepDrawing(); return; }
+    marker.style.opacity = marker.style.opacity === '0.01' ? '0.02' : '0.01';
+    frames += 1;
+    if (frames === 2) done(true);
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);`;
+
 /** Reads WebKit's console lines ("CONSOLE LOG text", "file:1:2: CONSOLE JS ERROR text") from output. */
 export function parseConsole(output: string): ConsoleMessage[] {
   const plain = new RegExp(`CONSOLE (${consoleLevels}) (.*)$`);
@@ -229,12 +252,16 @@ export class DesktopApp {
     this.shots += 1;
     const base = join(this.resultsDir, `${String(this.shots).padStart(2, '0')}-${step.replace(/[^a-z0-9-]+/gi, '-')}`);
     const saved: string[] = [];
-    // The driver's picture is the last frame the page drew: let the page draw what it shows now.
-    await this.driver.executeAsyncScript(
-      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
-    );
+    // The driver's picture is taken from the next frame the web view draws, and a page with
+    // nothing left to draw may never draw one (the picture then never comes). A one-pixel marker
+    // changes every frame until the picture is taken, so there is always a next frame.
+    await this.driver.executeAsyncScript(KEEP_DRAWING);
     const page = `${base}.page.png`;
-    writeFileSync(page, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    try {
+      writeFileSync(page, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    } finally {
+      await this.driver.executeScript('window.__qfKeepDrawing?.();');
+    }
     saved.push(page);
     const screen = `${base}.screen.png`;
     await captureScreen(screen);

@@ -33,6 +33,11 @@ const GtkSwitch* gtk_switch(std::string_view name) {
 
 }  // namespace
 
+std::optional<std::string> gpu_buffers_setting(const Environment& env, bool has_render_node) {
+  if (has_render_node || env(kDisableGpuBuffersVariable)) return std::nullopt;
+  return "1";
+}
+
 CommandLine read_command_line(std::span<const std::string> args) {
   bool help = false;
   bool version = false;

@@ -25,6 +25,15 @@ struct LaunchOptions {
 // Arguments the shell does not know are left to GTK and otherwise ignored.
 LaunchOptions parse_launch_options(std::span<const std::string> args, const Environment& env);
 
+// The variable with which WebKit is told not to hand its frames to the window as GPU buffers.
+inline constexpr const char* kDisableGpuBuffersVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+
+// What to set kDisableGpuBuffersVariable to before the first web view exists; nothing leaves it
+// as it is. Without a GPU render node WebKit's GPU-buffer path falls back to copying every frame
+// of a window whole through shared memory (a full-monitor panel then takes ~100 ms a frame); its
+// X11 path redraws only what changed. A value the user set is kept either way.
+std::optional<std::string> gpu_buffers_setting(const Environment& env, bool has_render_node);
+
 // What the command line asks for before any window exists.
 enum class CommandLineAction {
   kRun,           // start the program (with whatever switches parse_launch_options reads)

@@ -47,6 +47,29 @@ TEST(LaunchOptionsTest, SwitchesAndEnvironment) {
   }
 }
 
+TEST(GpuBuffersSettingTest, OnlyAMachineWithoutRenderNodeAndWithoutAChoiceGetsTheX11Path) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    bool has_render_node;
+    std::optional<std::string> wanted;
+  };
+  const Case cases[] = {
+      {"no render node, nothing set", {}, false, "1"},
+      {"a render node keeps the GPU buffers", {}, true, std::nullopt},
+      {"the user's choice is kept", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, false, std::nullopt},
+      {"an empty value is a choice too",
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", ""}},
+       false,
+       std::nullopt},
+      {"other variables do not count", {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, false, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gpu_buffers_setting(fake_environment(c.env), c.has_render_node), c.wanted);
+  }
+}
+
 TEST(CommandLineTest, SortsTheArguments) {
   using Action = CommandLineAction;
   struct Case {

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/commands.h"
 #include "app/exit_deadline.h"
+#include "app/launch_options.h"
 #include "app/startup.h"
 #include "hotkeys/shortcuts.h"
 
@@ -50,7 +52,24 @@ void GtkApp::start() {
   run_startup_hook(services_);
 }
 
+namespace {
+
+// Whether the machine has a GPU that WebKit can render into buffers with (a DRM render node).
+bool has_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
+  // Decided before any thread or web view exists: WebKit reads it once, when it starts.
+  if (auto setting = gpu_buffers_setting(process_environment(), has_render_node())) {
+    g_setenv(kDisableGpuBuffersVariable, setting->c_str(), FALSE);
+  }
   // Global hot keys and key monitoring need X11; on Wayland desktops this runs under XWayland.
   gdk_set_allowed_backends("x11");
 
