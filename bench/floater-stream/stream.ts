@@ -66,6 +66,15 @@ const INSTALL_RECORDER = `
   requestAnimationFrame(tick);
   const bridge = window.__qfBridge;
   if (!bridge) return false;
+  // When the page asks the shell for report mode (the window grows to the monitor's size).
+  const shell = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qf;
+  if (shell) {
+    const post = shell.postMessage.bind(shell);
+    shell.postMessage = (text) => {
+      if (bench.reportMode === undefined && /"cmd":"set_floater_report_mode"/.test(text) && /"enabled":true/.test(text)) bench.reportMode = performance.now();
+      return post(text);
+    };
+  }
   const deliver = bridge.deliver.bind(bridge);
   bridge.deliver = (message) => {
     if (message && message.kind === 'channel') {
@@ -87,6 +96,8 @@ const INSTALL_RECORDER = `
 
 interface Recorded {
   frames: [number, number][];
+  /** When the page asked for report mode, if it did after the recorder was installed. */
+  reportMode?: number;
   changes: [number, number][];
   firstMessage: number | null;
   done: number | null;
@@ -99,6 +110,31 @@ interface Recorded {
 }
 
 const recorded = (app: DesktopApp) => app.driver.executeScript('return window.__qfBench;') as Promise<Recorded>;
+
+/**
+ * The frames around entering report mode with nothing streaming: the shell is asked to leave report
+ * mode and, once the window has settled at the panel's size, to enter it again. Answers the frame
+ * durations covering the `coverMs` after the request.
+ */
+async function reportModeSwitchFrames(app: DesktopApp, coverMs: number): Promise<number[]> {
+  await app.call('set_floater_report_mode', { enabled: false });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const { starts, askedAt } = (await app.driver.executeAsyncScript(
+    `const [coverMs, finish] = arguments;
+     const starts = [];
+     let recording = true;
+     const tick = (ts) => { starts.push(ts); if (recording) requestAnimationFrame(tick); };
+     requestAnimationFrame(tick);
+     // Two frames first, so the stretch has a frame before it.
+     requestAnimationFrame(() => requestAnimationFrame(() => {
+       const askedAt = performance.now();
+       window.webkit.messageHandlers.qf.postMessage(JSON.stringify({ cmd: 'set_floater_report_mode', args: { enabled: true } }));
+       setTimeout(() => { recording = false; finish({ starts, askedAt }); }, coverMs + 200);
+     }));`,
+    coverMs,
+  )) as { starts: number[]; askedAt: number };
+  return frameDurationsCovering(starts, askedAt, askedAt + coverMs);
+}
 
 /** Puts `text` into the dictation bubble the way a paste does (an input event on the field). */
 async function pasteIntoBubble(app: DesktopApp, text: string): Promise<void> {
@@ -159,6 +195,10 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     const idleTo = (await app.driver.executeScript('window.__qfBench.running = false; return performance.now();')) as number;
     const idle = durationsCovering((await recorded(app)).frames, idleFrom, idleTo);
 
+    // Entering report mode by itself, over as long as it lay before the first message (at least 200 ms).
+    const switchMs = Math.max(200, run.reportMode !== undefined ? first - run.reportMode : 0);
+    const switching = await reportModeSwitchFrames(app, switchMs);
+
     // Line by line from the text of each block: lines out of view are not laid out, and innerText leaves them out.
     const report = (await app.driver.executeScript(
       'return [...document.querySelectorAll(".qf-report-body > *")].map((block) => block.textContent).join("\\n");',
@@ -174,6 +214,8 @@ export async function streamBench(stack: Devstack, sentences: number, label: str
     console.log(`  stream: ${run.messages} channel messages (${Object.entries(run.types).map(([t, n]) => `${t} ${n}`).join(', ')}); Alt+C sent → first message ${ms(first - pressedAt)}`);
     console.log(`  first message → done ${ms(done - first)}; first message → final text drawn ${ms(stretchMs)}`);
     console.log(`  streaming: ${streaming.length} frames; durations ${spread(streaming)}; ${longFrames(streaming)} frames > 16 ms (${spread(streaming.filter((d) => d > 16))}); ${missed(streaming)} frames > 25 ms (a display refresh missed)`);
+    const entered = run.reportMode !== undefined ? `report mode asked for ${ms(first - run.reportMode)} before the first message` : 'report mode not seen';
+    console.log(`  ${entered}; entering report mode alone (nothing streaming), ${ms(switchMs)} after asking: ${switching.length} frames; durations ${spread(switching)}; ${longFrames(switching)} frames > 16 ms`);
     console.log(`  idle (same length): ${idle.length} frames; durations ${spread(idle)}; ${longFrames(idle)} frames > 16 ms; ${missed(idle)} frames > 25 ms`);
     const handled = handling.reduce((sum, d) => sum + d, 0);
     console.log(`  break-down: page time in stream message delivery ${ms(handled)} in all, longest ${ms(Math.max(0, ...handling))}`);

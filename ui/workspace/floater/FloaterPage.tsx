@@ -25,6 +25,7 @@ import { isTemplateSelection, reportService } from '../../services/report';
 import { validatorService, buildValidationFlags } from '../../services/validator';
 import { loadTemplateChoices, TEMPLATES_UPDATED_EVENT } from '../../services/templates';
 import { createSectionRegeneration, DifferenceDisplay } from '../report/sectionRegeneration';
+import { warmUpReportFonts } from './panel/fontWarmUp';
 import { normalizeReportText } from './panel/normalizeReportText';
 import { ReportPanel } from './panel/ReportPanel';
 import { DictationBubble } from './panel/DictationBubble';
@@ -408,6 +409,9 @@ export default function FloaterPage({ userId }: { userId: string }) {
   }, [binding.isRecording, generation]);
 
   // ---- Prewarm --------------------------------------------------------------------------------
+
+  // The report's type styles are looked up now, not while the first report is drawn.
+  useEffect(() => warmUpReportFonts(() => get().mode !== 'report'), []);
 
   useEffect(() => {
     if (!settings().prewarm) return;
